@@ -1,0 +1,53 @@
+#pragma once
+// The object between the windows and the world: it holds the material
+// catalogue, the current world, the user settings, the camera, the canvas
+// size and the mouse state; it applies the current tool and steps the world
+// on every tick, draws, and loads ships.
+
+#include "sim/vec.h"
+
+#include <string>
+#include <vector>
+
+class material;
+class world;
+
+constexpr int TOOL_SMASH = 0;
+constexpr int TOOL_GRAB = 1;
+constexpr double TICK_DT = 0.02; // simulated seconds per tick
+
+class gameController
+{
+public:
+    gameController();  // reads data/materials.json and makes the first world
+    ~gameController(); // frees the world and the materials
+    gameController(const gameController&) = delete;
+    gameController& operator=(const gameController&) = delete;
+
+    vec2 screenToWorld(vec2 canvasPosition); // canvas pixels (y down) to world units
+    void applySettings();                    // copies the seven settings into the world
+    void update();                           // the tool, then one step if running
+    void render();                           // draws the visible rectangle of the world
+    void loadShip(std::string fileName);     // adds one ship built from a PNG picture
+
+    std::vector<material*> materials; // the catalogue, in file order; owned
+    bool mouseLeftDown = false;
+    bool mouseRightDown = false;
+    int mouseX = 0; // canvas pixels from the left
+    int mouseY = 0; // canvas pixels from the top, growing downwards
+    int tool = TOOL_SMASH;
+    double strength = 0.01;
+    double buoyancy = 4;
+    double waveHeight = 1;
+    double waterPressure = 0.3;
+    double oceanDepth = 150;
+    bool highlightStress = false;
+    bool quickWaterFix = false;
+    bool running = true;
+    float zoom = 30; // half of the visible world height
+    float camX = 0;  // world position at the centre of the canvas
+    float camY = 0;
+    int canvasWidth = 200;
+    int canvasHeight = 200;
+    world* currentWorld = nullptr; // owned
+};

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Flotsim needs, skipping those already present.
+#   scripts/install-deps.sh          what building and running needs
+#   scripts/install-deps.sh --tests  also what the test suite needs
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config libwxgtk3.2-dev libjsoncpp-dev libgl-dev libgl1-mesa-dri)
+if [ "${1:-}" = "--tests" ]; then
+    packages+=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick xauth)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,383 @@
+#pragma once
+// Containers of the world's objects.
+//
+// Objects come from pools in creation order (sim/pool.h), so ordering pointers by
+// address is ordering them by creation. The containers here keep that order in
+// flat arrays, which the step walks forward through memory, and make removal
+// cheap: a big world loses single objects all the time (smashing, breaking),
+// and shifting a large array for each would cost time in proportion to the
+// whole world.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// An array of owned objects in creation order, as `world` keeps its points,
+// springs and ships. Each object knows its own index (`slot`), so removing one
+// only blanks its entry; the blanks are squeezed out, keeping the order of the
+// rest, the next time the array is read as a whole. Reading it therefore always
+// shows a plain array without gaps.
+template <class T> class objectArray
+{
+public:
+    using value_type = T*;
+    using iterator = T* const*;
+    using const_iterator = T* const*;
+
+    void push_back(T* object)
+    {
+        compact();
+        object->slot = items.size();
+        items.push_back(object);
+    }
+
+    // Blanks the entry of an object that is in this array; O(1).
+    void remove(T* object)
+    {
+        items[object->slot] = nullptr;
+        ++blanks;
+    }
+
+    std::size_t size() const
+    {
+        compact();
+        return items.size();
+    }
+    bool empty() const { return size() == 0; }
+    T* operator[](std::size_t i) const
+    {
+        compact();
+        return items[i];
+    }
+    T* front() const { return (*this)[0]; }
+    T* back() const { return (*this)[size() - 1]; }
+    iterator begin() const
+    {
+        compact();
+        return items.data();
+    }
+    iterator end() const
+    {
+        compact();
+        return items.data() + items.size();
+    }
+
+    // Removes the blanks in one pass, keeping the order of the rest.
+    void compact() const
+    {
+        if (blanks == 0)
+            return;
+        std::size_t kept = 0;
+        for (T* object : items)
+        {
+            if (object)
+            {
+                object->slot = kept;
+                items[kept++] = object;
+            }
+        }
+        items.resize(kept);
+        blanks = 0;
+    }
+
+    // The entries with their blanks (nullptr), for loops that remove objects
+    // while they walk: a removal only blanks the entry of the removed object.
+    std::size_t rawSize() const { return items.size(); }
+    T* raw(std::size_t i) const { return items[i]; }
+    void clear()
+    {
+        items.clear();
+        blanks = 0;
+    }
+
+private:
+    mutable std::vector<T*> items;
+    mutable std::size_t blanks = 0;
+};
+
+namespace detail
+{
+// The sorted-vector machinery behind the ordered sets and maps below. Entries
+// are kept sorted by key. A lazy container only marks an erased entry dead and
+// keeps it in place, so erasing from a set of a hundred thousand entries costs
+// a binary search, not a shift; dead entries are skipped by iteration and
+// dropped by compact() or by an insertion that has to shift anyway. An eager
+// container shifts at once; it suits the small sets every point holds.
+template <class Entry, class Key, class KeyOf, bool Lazy> class sortedEntries
+{
+public:
+    class iterator
+    {
+    public:
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using reference = Entry&;
+        using pointer = Entry*;
+        using iterator_category = std::forward_iterator_tag;
+
+        iterator() = default;
+        Entry& operator*() const { return owner->entries[index]; }
+        Entry* operator->() const { return &owner->entries[index]; }
+        iterator& operator++()
+        {
+            ++index;
+            skipDead();
+            return *this;
+        }
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const iterator& o) const { return index == o.index; }
+        bool operator!=(const iterator& o) const { return index != o.index; }
+
+    private:
+        friend class sortedEntries;
+        iterator(const sortedEntries* owner, std::size_t index)
+            : owner(const_cast<sortedEntries*>(owner)), index(index)
+        {
+            skipDead();
+        }
+        void skipDead()
+        {
+            if constexpr (Lazy)
+                while (index < owner->entries.size() && owner->dead[index])
+                    ++index;
+        }
+        sortedEntries* owner = nullptr;
+        std::size_t index = 0;
+    };
+    using const_iterator = iterator;
+
+    std::size_t size() const
+    {
+        if constexpr (Lazy)
+            return entries.size() - deadCount;
+        else
+            return entries.size();
+    }
+    bool empty() const { return size() == 0; }
+    iterator begin() const { return iterator(this, 0); }
+    iterator end() const { return iterator(this, entries.size()); }
+
+    iterator find(const Key& key) const
+    {
+        std::size_t i = position(key);
+        if (i < entries.size() && KeyOf()(entries[i]) == key && !isDead(i))
+            return iterator(this, i);
+        return end();
+    }
+    std::size_t count(const Key& key) const { return find(key) != end() ? 1 : 0; }
+    bool contains(const Key& key) const { return count(key) != 0; }
+
+    std::size_t erase(const Key& key)
+    {
+        iterator it = find(key);
+        if (it == end())
+            return 0;
+        eraseAt(it.index);
+        return 1;
+    }
+    iterator erase(iterator it)
+    {
+        std::size_t i = it.index;
+        eraseAt(i);
+        if constexpr (Lazy)
+            return iterator(this, i + 1);
+        else
+            return iterator(this, i);
+    }
+
+    void clear()
+    {
+        std::vector<Entry>().swap(entries);
+        if constexpr (Lazy)
+        {
+            std::vector<bool>().swap(dead);
+            deadCount = 0;
+        }
+    }
+
+    // Drops the dead entries of a lazy container in one pass.
+    void compact()
+    {
+        if constexpr (Lazy)
+        {
+            if (deadCount == 0)
+                return;
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (!dead[i])
+                    entries[kept++] = std::move(entries[i]);
+            entries.resize(kept);
+            dead.assign(kept, false);
+            deadCount = 0;
+        }
+    }
+    // True when dead entries make up a large part of the storage.
+    bool wantsCompacting() const
+    {
+        if constexpr (Lazy)
+            return deadCount > 64 && deadCount * 2 > entries.size();
+        else
+            return false;
+    }
+
+protected:
+    iterator iteratorAt(std::size_t i) const { return iterator(this, i); }
+
+    // Inserts an entry with this key unless a live one exists; returns its
+    // index and whether it was inserted. Keys arriving in ascending order, as
+    // objects do when they are made, are appended without a search.
+    std::pair<std::size_t, bool> insertKey(const Key& key, Entry&& entry)
+    {
+        if (entries.empty() || KeyOf()(entries.back()) < key)
+        {
+            entries.push_back(std::move(entry));
+            if constexpr (Lazy)
+                dead.push_back(false);
+            return {entries.size() - 1, true};
+        }
+        std::size_t i = position(key);
+        if (i < entries.size() && KeyOf()(entries[i]) == key)
+        {
+            if (!isDead(i))
+                return {i, false};
+            if constexpr (Lazy)
+            {
+                entries[i] = std::move(entry);
+                dead[i] = false;
+                --deadCount;
+            }
+            return {i, true};
+        }
+        if constexpr (Lazy)
+        {
+            if (deadCount > 0)
+            {
+                compact();
+                i = position(key);
+            }
+            dead.insert(dead.begin() + i, false);
+        }
+        entries.insert(entries.begin() + i, std::move(entry));
+        return {i, true};
+    }
+
+    std::size_t position(const Key& key) const
+    {
+        auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                                   [](const Entry& e, const Key& k) { return KeyOf()(e) < k; });
+        return static_cast<std::size_t>(it - entries.begin());
+    }
+    bool isDead(std::size_t i) const
+    {
+        if constexpr (Lazy)
+            return dead[i];
+        else
+            return (void)i, false;
+    }
+    void eraseAt(std::size_t i)
+    {
+        if constexpr (Lazy)
+        {
+            entries[i] = Entry(KeyOf()(entries[i]));
+            dead[i] = true;
+            ++deadCount;
+        }
+        else
+        {
+            entries.erase(entries.begin() + i);
+        }
+    }
+
+    std::vector<Entry> entries;
+    struct nothing
+    {
+    };
+    [[no_unique_address]] std::conditional_t<Lazy, std::vector<bool>, nothing> dead;
+    [[no_unique_address]] std::conditional_t<Lazy, std::size_t, nothing> deadCount{};
+};
+
+template <class T> struct identityKey
+{
+    const T& operator()(const T& v) const { return v; }
+};
+template <class Pair> struct firstKey
+{
+    const typename Pair::first_type& operator()(const Pair& p) const { return p.first; }
+};
+
+// A map entry; constructible from its key alone so that a dead entry can keep
+// its key for the binary search while its value is released.
+template <class K, class V> struct mapEntry
+{
+    using first_type = K;
+    using second_type = V;
+    mapEntry() = default;
+    explicit mapEntry(K first) : first(first) {}
+    mapEntry(K first, V second) : first(first), second(std::move(second)) {}
+    K first{};
+    V second{};
+};
+
+} // namespace detail
+
+// An ordered set of pointers (or other ordered values), ordered by value: for
+// pointers to pooled objects this is creation order.
+template <class T, bool Lazy>
+class sortedSet : public detail::sortedEntries<T, T, detail::identityKey<T>, Lazy>
+{
+    using base = detail::sortedEntries<T, T, detail::identityKey<T>, Lazy>;
+
+public:
+    using value_type = T;
+    using key_type = T;
+    using typename base::iterator;
+
+    std::pair<iterator, bool> insert(const T& value)
+    {
+        auto [i, inserted] = this->insertKey(value, T(value));
+        return {this->iteratorAt(i), inserted};
+    }
+    template <class It> void insert(It first, It last)
+    {
+        for (; first != last; ++first)
+            insert(*first);
+    }
+};
+
+// An ordered map with the interface of std::map for the operations the world
+// needs: operator[], find, count, erase, ordered iteration over entries with
+// `first` and `second`.
+template <class K, class V, bool Lazy>
+class sortedMap : public detail::sortedEntries<detail::mapEntry<K, V>, K, detail::firstKey<detail::mapEntry<K, V>>,
+                                               Lazy>
+{
+    using entry = detail::mapEntry<K, V>;
+    using base = detail::sortedEntries<entry, K, detail::firstKey<entry>, Lazy>;
+
+public:
+    using key_type = K;
+    using mapped_type = V;
+    using value_type = entry;
+    using typename base::iterator;
+
+    V& operator[](const K& key)
+    {
+        auto [i, inserted] = this->insertKey(key, entry(key));
+        return this->entries[i].second;
+    }
+    std::pair<iterator, bool> insert(const std::pair<K, V>& kv)
+    {
+        auto [i, inserted] = this->insertKey(kv.first, entry(kv.first, kv.second));
+        return {this->iteratorAt(i), inserted};
+    }
+    V& at(const K& key) { return this->find(key)->second; }
+};

@@ -1,0 +1,159 @@
+#include "sim/material.h"
+#include "sim/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int SPRING_PASSES = 15;            // sweeps over all springs per step
+constexpr double SPRING_WEIGHT_FACTOR = 0.8; // scales end b's mass in a correction
+constexpr double WATER_DRAG_BASE = 0.6;      // under water a point keeps 0.6^dt of its motion
+constexpr double WAVE_FREQUENCY_LONG = 0.1;  // per world unit
+constexpr double WAVE_AMPLITUDE_LONG = 0.5;
+constexpr double WAVE_FREQUENCY_SHORT = 0.3; // per world unit
+constexpr double WAVE_AMPLITUDE_SHORT = 0.3;
+constexpr double WAVE_SPEED_SHORT = 1.1;     // the short wave runs the other way, faster
+constexpr float SMASH_RADIUS = 0.5f;         // world units
+constexpr double GRAB_STRENGTH = 50000;      // force numerator
+constexpr double GRAB_SOFTENING = 0.1;       // added to the distance before its root
+} // namespace
+
+double world::seaSurfaceAt(double x)
+{
+    return (std::sin(time + WAVE_FREQUENCY_LONG * x) * WAVE_AMPLITUDE_LONG +
+            std::sin(WAVE_FREQUENCY_SHORT * x - WAVE_SPEED_SHORT * time) * WAVE_AMPLITUDE_SHORT) *
+           waveHeight;
+}
+
+void world::update(double dt)
+{
+    time += dt;
+    points.compact();
+    for (std::size_t i = 0; i < points.rawSize(); ++i)
+        points.raw(i)->update(dt);
+    springs.compact();
+    for (int pass = 0; pass < SPRING_PASSES; ++pass)
+        for (std::size_t i = 0; i < springs.rawSize(); ++i)
+            springs.raw(i)->update();
+    breakOverstretchedSprings();
+    for (std::size_t i = 0; i < ships.rawSize(); ++i)
+        if (ship* s = ships.raw(i))
+            s->update(dt);
+}
+
+// Every spring present at the start is tested once, in array order; a broken
+// one runs the removal cascade, which only blanks its own entry, and the array
+// is closed up in one pass at the end.
+void world::breakOverstretchedSprings()
+{
+    for (std::size_t i = 0; i < springs.rawSize(); ++i)
+    {
+        spring* s = springs.raw(i);
+        if (s && s->isOverstretched())
+            delete s;
+    }
+    springs.compact();
+    for (std::size_t i = 0; i < ships.rawSize(); ++i)
+        if (ship* s = ships.raw(i))
+        {
+            if (s->triangles.wantsCompacting())
+                s->triangles.compact();
+            if (s->springs.wantsCompacting())
+                s->springs.compact();
+        }
+}
+
+void world::smash(vec2 position)
+{
+    for (std::size_t i = 0; i < points.rawSize(); ++i)
+    {
+        point* p = points.raw(i);
+        if (p && (p->position - position).length() < SMASH_RADIUS)
+            delete p;
+    }
+    points.compact();
+    springs.compact();
+    for (std::size_t i = 0; i < ships.rawSize(); ++i)
+        if (ship* s = ships.raw(i))
+        {
+            if (s->points.wantsCompacting())
+                s->points.compact();
+            if (s->waterLinks.wantsCompacting())
+                s->waterLinks.compact();
+        }
+}
+
+// The pull falls off with the square root of the distance and acts through
+// the force accumulator in the next step. A point exactly at the grab
+// position has no direction to be pulled in and gets no pull.
+void world::grab(vec2 position)
+{
+    for (point* p : points)
+    {
+        vec2 d = position - p->position;
+        float distance = d.length();
+        if (distance == 0)
+            continue;
+        double s = std::sqrt(distance + GRAB_SOFTENING);
+        p->force += d.normalise() * static_cast<float>(GRAB_STRENGTH / s);
+    }
+}
+
+void point::update(double dt)
+{
+    const double m = mat->mass;
+    const double seaLift = parent->buoyancy;
+    const double w = std::min(water, 1.0);
+    const vec2 gravity = parent->gravity;
+
+    // Water held at a non-hull point adds up to seaLift times its dry weight.
+    force += gravity * static_cast<float>((w * seaLift * buoyancy + 1) * m);
+    // Under the surface a dry non-hull point is lifted by seaLift times its
+    // weight (net 3 g upward with the default 4); a hull point only sinks.
+    if (parent->seaSurfaceAt(position.x) > position.y)
+        force += gravity * static_cast<float>(-seaLift * buoyancy * m);
+
+    const vec2 start = position;
+    position += (position - previousPosition) + force * static_cast<float>(dt * dt / m);
+
+    // Water drag pulls the new position back toward the previous one.
+    if (parent->seaSurfaceAt(position.x) > position.y)
+        position += (previousPosition - position) * static_cast<float>(1 - std::pow(WATER_DRAG_BASE, dt));
+
+    if (position.y < -parent->oceanDepth)
+        position.y = static_cast<float>(-parent->oceanDepth);
+
+    previousPosition = start;
+    force = vec2(0, 0);
+}
+
+// Moves both ends along the spring to restore its rest length, each by a
+// share that depends on the two masses; the shares add up to a little more
+// than the whole error, so a correction overshoots slightly. Ends that
+// coincide have no direction to be pushed apart in: no correction.
+void spring::update()
+{
+    const float ma = a->mat->mass;
+    const float mb = b->mat->mass;
+    const float length = (a->position - b->position).length();
+    if (length == 0)
+        return;
+    const float e = static_cast<float>(restLength - length);
+    const vec2 d = (b->position - a->position).normalise();
+    const float t = static_cast<float>(SPRING_WEIGHT_FACTOR * mb + ma);
+    a->position -= d * ((mb / t) * e);
+    b->position += d * ((ma / t) * e);
+}
+
+// A spring breaks when stretched beyond 1 + material strength x world
+// strength times its rest length. A spring of rest length 0 has no ratio: it
+// breaks as soon as its ends are apart at all.
+bool spring::isOverstretched()
+{
+    const float length = (a->position - b->position).length();
+    const double limit = mat->strength * parent->strength + 1;
+    if (restLength == 0)
+        return length > 0;
+    return length / restLength > limit;
+}

@@ -1,0 +1,115 @@
+#include "sim/world.h"
+
+#include "sim/pool.h"
+
+world::world(vec2 gravity, double buoyancy, double strength)
+    : gravity(gravity), buoyancy(buoyancy), strength(strength)
+{
+}
+
+// Everything goes at once, in time linear in the size of the world: the
+// ships' indexes are dropped first, then every triangle through its corners,
+// then the springs, points and ships, whose destructors skip the removal
+// bookkeeping while tearingDown is set.
+world::~world()
+{
+    tearingDown = true;
+    for (std::size_t i = 0; i < ships.rawSize(); ++i)
+    {
+        if (ship* s = ships.raw(i))
+        {
+            s->points.clear();
+            s->springs.clear();
+            s->waterLinks.clear();
+            s->triangles.clear();
+        }
+    }
+    for (std::size_t i = 0; i < points.rawSize(); ++i)
+    {
+        if (point* p = points.raw(i))
+        {
+            while (!p->triangles.empty())
+                delete *p->triangles.begin();
+        }
+    }
+    for (std::size_t i = 0; i < springs.rawSize(); ++i)
+        delete springs.raw(i);
+    for (std::size_t i = 0; i < points.rawSize(); ++i)
+        delete points.raw(i);
+    for (std::size_t i = 0; i < ships.rawSize(); ++i)
+        delete ships.raw(i);
+    springs.clear();
+    points.clear();
+    ships.clear();
+}
+
+ship::ship(world* parent) : parent(parent)
+{
+    parent->ships.push_back(this);
+}
+
+// A ship only indexes the world's objects, so it frees nothing but its
+// containers. Triangles that still name it forget it.
+ship::~ship()
+{
+    if (parent->tearingDown)
+        return;
+    for (triangle* t : triangles)
+        t->parent = nullptr;
+    parent->ships.remove(this);
+}
+
+triangle::triangle(ship* parent, point* a, point* b, point* c) : parent(parent), a(a), b(b), c(c)
+{
+    a->triangles.insert(this);
+    try
+    {
+        b->triangles.insert(this);
+        c->triangles.insert(this);
+    }
+    catch (...)
+    {
+        a->triangles.erase(this);
+        b->triangles.erase(this);
+        throw;
+    }
+}
+
+triangle::~triangle()
+{
+    if (parent)
+        parent->triangles.erase(this);
+    a->triangles.erase(this);
+    b->triangles.erase(this);
+    c->triangles.erase(this);
+}
+
+void* point::operator new(std::size_t size)
+{
+    return pointPool().allocate(size);
+}
+
+void point::operator delete(void* p)
+{
+    pointPool().release(p);
+}
+
+void* spring::operator new(std::size_t size)
+{
+    return springPool().allocate(size);
+}
+
+void spring::operator delete(void* p)
+{
+    springPool().release(p);
+}
+
+void* triangle::operator new(std::size_t size)
+{
+    return trianglePool().allocate(size);
+}
+
+void triangle::operator delete(void* p)
+{
+    trianglePool().release(p);
+}

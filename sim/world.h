@@ -1,0 +1,164 @@
+#pragma once
+// The simulated scene: a world of ships made of mass points joined by springs,
+// with drawing triangles, gravity, a wavy sea and a sea floor.
+//
+// Units: one world unit per pixel of a ship picture, x to the right, y up, the
+// still sea surface at y = 0, time in seconds. Geometry is single precision;
+// settings, the clock, rest lengths, water and point buoyancy are double.
+//
+// Ownership: the world owns its points, springs and ships; a ship only indexes
+// them; triangles go when one of their corners is punctured. Objects are made
+// with `new` and destroyed with `delete`, and destroying one removes it from
+// everything that refers to it (a broken spring punctures both of its ends,
+// a destroyed point takes its springs with it).
+
+#include "sim/containers.h"
+#include "sim/vec.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class material;
+class point;
+class spring;
+class ship;
+class triangle;
+
+// A set ordered by address, which is creation order for pooled objects. The
+// big per-ship sets mark erased entries instead of shifting; the small
+// per-point sets shift.
+template <class T> using addressSet = sortedSet<T, true>;
+template <class T> using smallSet = sortedSet<T, false>;
+using pointLinks = smallSet<point*>;
+
+class world
+{
+public:
+    world(vec2 gravity, double buoyancy, double strength);
+    ~world(); // frees every ship, point, spring and triangle
+    world(const world&) = delete;
+    world& operator=(const world&) = delete;
+
+    void update(double dt);          // one step: points, springs, breaking, water
+    double seaSurfaceAt(double x);   // sea surface height at x, now
+    void smash(vec2 position);       // removes every point within 0.5
+    void grab(vec2 position);        // pulls every point toward the position
+    void render(double left, double right, double bottom);    // the frame; in render/
+    void renderSea(double left, double right, double bottom); // the sea strip; in render/
+
+    objectArray<point> points;   // every point, creation order; owning
+    objectArray<spring> springs; // every spring, creation order; owning
+    objectArray<ship> ships;     // every ship, creation order; owning
+    vec2 gravity;
+    double buoyancy;             // how strongly the sea lifts a dry non-hull point
+    double strength;             // global factor of the springs' breaking stretch
+    double waterPressure = 0.3;  // rate of inflow through leaks, per second
+    double waveHeight = 1.0;     // amplitude factor of the sea surface
+    double oceanDepth = 150.0;   // the sea floor lies at y = -oceanDepth
+    bool highlightStress = false; // drawing: overstretched springs in red
+    bool quickWaterFix = false;   // drawing: sea behind the ships instead of over them
+    double time = 0;              // simulated seconds
+
+    // Set while the destructor frees everything at once, so that the objects'
+    // own destructors skip the removal bookkeeping nobody will read.
+    bool tearingDown = false;
+
+private:
+    void breakOverstretchedSprings();
+};
+
+class ship
+{
+public:
+    explicit ship(world* parent);
+    ~ship();
+    ship(const ship&) = delete;
+    ship& operator=(const ship&) = delete;
+
+    void update(double dt);        // the water step
+    void admitWater(double dt);    // sea water in through leaking points
+    void flowWaterDown(double dt); // one pass of downhill flow
+    void levelWater(double dt);    // one pass of sharing between full points
+    void render();                 // its triangles; in render/
+
+    world* parent;
+    addressSet<point*> points;
+    addressSet<spring*> springs;
+    sortedMap<point*, pointLinks, true> waterLinks; // symmetric: water moves along these
+    addressSet<triangle*> triangles;
+
+    std::uint32_t slot = 0; // index in the world's ships
+};
+
+class point
+{
+public:
+    point(world* parent, vec2 position, material* mat, double buoyancy);
+    ~point(); // punctures, destroys its springs, leaves every ship and the world
+    point(const point&) = delete;
+    point& operator=(const point&) = delete;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
+
+    void update(double dt); // gravity, buoyancy, Verlet step, drag, sea floor
+    void puncture();        // starts leaking and loses its triangles
+    vec3 tintedColour(vec3 base);
+    double outsidePressure(); // sea pressure at this depth below y = 0
+    void applyForce(vec2 f) { force += f; }
+    vec2 currentPosition() { return position; }
+    void render(); // a blue dot when leaking; in render/
+
+    world* parent;
+    vec2 position;
+    vec2 previousPosition; // position at the start of the last step
+    vec2 force;            // accumulated for the next step
+    double buoyancy;       // 1 for non-hull points, 0 for hull points
+    double water = 0;      // 1 counts as full
+    smallSet<triangle*> triangles;
+    material* mat;
+    bool leaking = false;
+
+    // The springs with this point at an end, in creation order, so that
+    // destroying the point finds them without walking the whole world.
+    smallSet<spring*> attachedSprings;
+    std::uint32_t slot = 0; // index in the world's points
+};
+
+class spring
+{
+public:
+    spring(world* parent, point* a, point* b, material* mat, double restLength = -1);
+    ~spring(); // punctures both ends and cuts the water link between them
+    spring(const spring&) = delete;
+    spring& operator=(const spring&) = delete;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
+
+    void update(); // one position correction
+    bool isOverstretched();
+    void render(); // one line; in render/
+
+    world* parent;
+    point* a;
+    point* b;
+    double restLength; // -1 at construction means "the distance now"
+    material* mat;     // its strength decides breaking, its colour the drawing
+
+    std::uint32_t slot = 0; // index in the world's springs
+};
+
+class triangle
+{
+public:
+    triangle(ship* parent, point* a, point* b, point* c);
+    ~triangle();
+    triangle(const triangle&) = delete;
+    triangle& operator=(const triangle&) = delete;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
+
+    ship* parent;
+    point* a;
+    point* b;
+    point* c;
+};

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds Flotsim and runs the whole test suite twice: once in a normal build and
+# once under AddressSanitizer and UndefinedBehaviorSanitizer. Exits non-zero on
+# any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh --tests
+
+jobs=$(nproc 2>/dev/null || echo 2)
+status=0
+
+run_suite() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+    (cd "$dir" && ctest --output-on-failure -j "$jobs") || status=1
+}
+
+echo "== normal build =="
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== sanitizer build (address, undefined) =="
+run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DFLOTSIM_SANITIZE=ON
+
+exit $status
