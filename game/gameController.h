@@ -29,6 +29,8 @@ public:
     void update();                           // the tool, then one step if running
     void render();                           // draws the visible rectangle of the world
     void loadShip(std::string fileName);     // adds one ship built from a PNG picture
+    void replaceWorld();                     // frees the world, makes an empty one with the settings
+    bool canvasHasArea() const;              // tools and drawing need a canvas of some size
 
     std::vector<material*> materials; // the catalogue, in file order; owned
     bool mouseLeftDown = false;
