@@ -1,0 +1,91 @@
+#include "sim/material.h"
+#include "sim/world.h"
+#include "tests/support/textShip.h"
+#include "tests/support/worldChecks.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+// Everything a step computes, captured bit for bit.
+struct snapshot
+{
+    std::vector<vec2> positions;
+    std::vector<vec2> previous;
+    std::vector<double> water;
+    std::vector<bool> leaking;
+    std::size_t springs = 0;
+
+    bool operator==(const snapshot& o) const
+    {
+        auto sameBits = [](const auto& a, const auto& b) {
+            return a.size() == b.size() &&
+                   (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
+        };
+        return sameBits(positions, o.positions) && sameBits(previous, o.previous) && sameBits(water, o.water) &&
+               leaking == o.leaking && springs == o.springs;
+    }
+};
+
+snapshot take(world* w)
+{
+    snapshot s;
+    for (point* p : w->points)
+    {
+        s.positions.push_back(p->position);
+        s.previous.push_back(p->previousPosition);
+        s.water.push_back(p->water);
+        s.leaking.push_back(p->leaking);
+    }
+    s.springs = w->springs.size();
+    return s;
+}
+
+// A small two-material ship, smashed, grabbed and broken on a fixed script.
+snapshot runScene(int steps)
+{
+    material wood;
+    material iron;
+    iron.mass = 7;
+    iron.isHull = true;
+    iron.strength = 3;
+    world* w = new world(vec2(0, -9.8f), 4, 0.01);
+    buildTextShip(w,
+                  {"..wwwwww..",
+                   ".wwwwwwww.",
+                   "IIIIIIIIII",
+                   "IwwwwwwwwI",
+                   ".IIIIIIII."},
+                  {{'w', &wood}, {'I', &iron}});
+    for (int i = 0; i < steps; ++i)
+    {
+        if (i == 40)
+            w->smash(vec2(0, 2));
+        if (i > 60 && i < 90)
+            w->grab(vec2(8, 12));
+        w->update(0.02);
+        expectConsistent(w);
+    }
+    snapshot result = take(w);
+    delete w;
+    return result;
+}
+} // namespace
+
+TEST(determinismTest, sameSceneGivesBitIdenticalResults)
+{
+    const snapshot first = runScene(300);
+    const snapshot second = runScene(300);
+    EXPECT_TRUE(first == second);
+    EXPECT_LT(first.springs, runScene(0).springs) << "the scene should have lost springs to the smash and the grab";
+    EXPECT_GT(first.positions.size(), 0u);
+    for (double water : first.water)
+        EXPECT_GE(water, 0);
+}
+
+TEST(determinismTest, differentScriptsDiverge)
+{
+    EXPECT_FALSE(runScene(100) == runScene(101));
+}
