@@ -1,0 +1,232 @@
+#include "app/hullionFrame.h"
+
+#include "app/settingsDialog.h"
+#include "render/view.h"
+
+#include <GL/gl.h>
+#include <cmath>
+#include <string>
+#include <wx/filedlg.h>
+#include <wx/glcanvas.h>
+#include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+
+namespace
+{
+constexpr int TICK_MS = 20;       // one simulation step and one frame per tick
+constexpr int CANVAS_WIDTH = 640; // requested canvas size, pixels
+constexpr int CANVAS_HEIGHT = 480;
+constexpr int CANVAS_BORDER = 5;          // pixels around the canvas
+constexpr float START_ZOOM = 30;          // half the visible height, world units
+constexpr double WHEEL_ZOOM_BASE = 0.998; // zoom factor per unit of wheel rotation (120 a notch)
+
+// RGBA, double-buffered, a 16-bit depth buffer (cleared, never tested) and no
+// stencil.
+const int CANVAS_ATTRIBUTES[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 16, WX_GL_STENCIL_SIZE, 0,
+                                 0};
+} // namespace
+
+const long hullionFrame::ID_GLCANVAS1 = wxNewId();
+const long hullionFrame::ID_LOADSHIP = wxNewId();
+const long hullionFrame::ID_QUIT = wxNewId();
+const long hullionFrame::ID_SMASH = wxNewId();
+const long hullionFrame::ID_GRAB = wxNewId();
+const long hullionFrame::ID_SHOWSETTINGS = wxNewId();
+const long hullionFrame::ID_PLAYPAUSE = wxNewId();
+const long hullionFrame::ID_ABOUT = wxNewId();
+const long hullionFrame::ID_TICKTIMER = wxNewId();
+
+// Every handler is connected in the constructor.
+wxBEGIN_EVENT_TABLE(hullionFrame, wxFrame) wxEND_EVENT_TABLE()
+
+    hullionFrame::hullionFrame(wxWindow* parent, wxWindowID id)
+{
+    Create(parent, id, _("Flotsim Alpha 1.2"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE,
+           _T("id"));
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+
+    wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
+    glCanvas = new wxGLCanvas(this, ID_GLCANVAS1, CANVAS_ATTRIBUTES, wxDefaultPosition,
+                              wxSize(CANVAS_WIDTH, CANVAS_HEIGHT), 0, _T("ID_GLCANVAS1"));
+    // Centring means nothing for an item that expands both ways, and the
+    // toolkit's sizer checks reject the combination, so the canvas just fills
+    // its cell.
+    sizer->Add(glCanvas, 1, wxALL | wxEXPAND, CANVAS_BORDER);
+    SetSizer(sizer);
+
+    wxMenuBar* menuBar = new wxMenuBar();
+    wxMenu* fileMenu = new wxMenu();
+    fileMenu->Append(
+        new wxMenuItem(fileMenu, ID_LOADSHIP, _("Load Ship\tCtrl+O"), wxEmptyString, wxITEM_NORMAL));
+    fileMenu->Append(
+        new wxMenuItem(fileMenu, ID_QUIT, _("Quit\tAlt-F4"), _("Quit the application"), wxITEM_NORMAL));
+    menuBar->Append(fileMenu, _("&File"));
+    wxMenu* toolsMenu = new wxMenu();
+    toolsMenu->Append(new wxMenuItem(toolsMenu, ID_SMASH, _("Smash"), wxEmptyString, wxITEM_RADIO));
+    toolsMenu->Append(new wxMenuItem(toolsMenu, ID_GRAB, _("Grab"), wxEmptyString, wxITEM_RADIO));
+    menuBar->Append(toolsMenu, _("Tools"));
+    wxMenu* optionsMenu = new wxMenu();
+    optionsMenu->Append(
+        new wxMenuItem(optionsMenu, ID_SHOWSETTINGS, _("Show\tCtrl+S"), wxEmptyString, wxITEM_NORMAL));
+    optionsMenu->Append(
+        new wxMenuItem(optionsMenu, ID_PLAYPAUSE, _("Play/Pause\tCtrl+P"), wxEmptyString, wxITEM_NORMAL));
+    menuBar->Append(optionsMenu, _("Options"));
+    wxMenu* helpMenu = new wxMenu();
+    helpMenu->Append(new wxMenuItem(helpMenu, ID_ABOUT, _("About\tF1"), _("Show info about this application"),
+                                    wxITEM_NORMAL));
+    menuBar->Append(helpMenu, _("Help"));
+    SetMenuBar(menuBar);
+
+    tickTimer.SetOwner(this, ID_TICKTIMER);
+    tickTimer.Start(TICK_MS, wxTIMER_CONTINUOUS);
+
+    shipFileDialog = new wxFileDialog(this, _("Select Ship Image"), wxEmptyString, wxEmptyString,
+                                      _("(*.png)|*.png"), wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition,
+                                      wxDefaultSize, _T("wxFileDialog"));
+
+    // The client area holds the canvas and its border and never shrinks below.
+    sizer->Fit(this);
+    sizer->SetSizeHints(this);
+
+    glCanvas->Bind(wxEVT_LEFT_DOWN, &hullionFrame::onLeftDown, this);
+    glCanvas->Bind(wxEVT_LEFT_UP, &hullionFrame::onLeftUp, this);
+    glCanvas->Bind(wxEVT_RIGHT_DOWN, &hullionFrame::onRightDown, this);
+    glCanvas->Bind(wxEVT_RIGHT_UP, &hullionFrame::onRightUp, this);
+    glCanvas->Bind(wxEVT_MOTION, &hullionFrame::onMouseMove, this);
+    glCanvas->Bind(wxEVT_MOUSEWHEEL, &hullionFrame::onMouseWheel, this);
+    glCanvas->Bind(wxEVT_SIZE, &hullionFrame::onCanvasSize, this);
+    Bind(wxEVT_MENU, &hullionFrame::onLoadShip, this, ID_LOADSHIP);
+    Bind(wxEVT_MENU, &hullionFrame::onQuit, this, ID_QUIT);
+    Bind(wxEVT_MENU, &hullionFrame::onSmash, this, ID_SMASH);
+    Bind(wxEVT_MENU, &hullionFrame::onGrab, this, ID_GRAB);
+    Bind(wxEVT_MENU, &hullionFrame::onShowSettings, this, ID_SHOWSETTINGS);
+    Bind(wxEVT_MENU, &hullionFrame::onPlayPause, this, ID_PLAYPAUSE);
+    Bind(wxEVT_MENU, &hullionFrame::onAbout, this, ID_ABOUT);
+    Bind(wxEVT_TIMER, &hullionFrame::onTimer, this, ID_TICKTIMER);
+
+    settingsDlg = new settingsDialog(this, -1);
+    glContext = new wxGLContext(glCanvas);
+
+    game.loadShip("ship.png");
+    game.zoom = START_ZOOM;
+    game.running = true;
+    game.camX = 0;
+    game.camY = 0;
+    tickTimer.Start(-1, wxTIMER_CONTINUOUS); // -1 keeps the 20 ms period
+
+    // The canvas's laid-out size, rather than a guess until its first size
+    // event: the first frames then already have the right aspect ratio.
+    const wxSize canvasSize = glCanvas->GetClientSize();
+    game.canvasWidth = canvasSize.GetWidth();
+    game.canvasHeight = canvasSize.GetHeight();
+}
+
+// The timer goes first, so that no tick reaches a half-destroyed window; the
+// GL context is released while its canvas still exists. The controller, a
+// member, then frees the world and the materials.
+hullionFrame::~hullionFrame()
+{
+    tickTimer.Stop();
+    delete glContext;
+    glContext = nullptr;
+}
+
+bool hullionFrame::setupView()
+{
+    // Before the canvas is on screen it has no drawable to make current, and a
+    // collapsed canvas has no aspect ratio.
+    if (!glCanvas->IsShownOnScreen() || !game.canvasHasArea())
+        return false;
+    if (!glCanvas->SetCurrent(*glContext))
+        return false;
+    setupFrame(game.camX, game.camY, game.zoom, game.canvasWidth, game.canvasHeight);
+    return true;
+}
+
+void hullionFrame::onLeftDown(wxMouseEvent&) { game.mouseLeftDown = true; }
+
+void hullionFrame::onLeftUp(wxMouseEvent&) { game.mouseLeftDown = false; }
+
+void hullionFrame::onRightDown(wxMouseEvent&) { game.mouseRightDown = true; }
+
+void hullionFrame::onRightUp(wxMouseEvent&) { game.mouseRightDown = false; }
+
+// While the right button is held the camera moves against the pointer, so the
+// world point under the pointer stays under it.
+void hullionFrame::onMouseMove(wxMouseEvent& event)
+{
+    const vec2 previous(static_cast<float>(game.mouseX), static_cast<float>(game.mouseY));
+    game.mouseX = event.GetX();
+    game.mouseY = event.GetY();
+    if (!game.mouseRightDown)
+        return;
+    const vec2 from = game.screenToWorld(previous);
+    const vec2 to =
+        game.screenToWorld(vec2(static_cast<float>(game.mouseX), static_cast<float>(game.mouseY)));
+    game.camX -= to.x - from.x;
+    game.camY -= to.y - from.y;
+}
+
+// Rotation away from the user (positive) brings the view closer: one notch of
+// 120 scales the visible height by about 0.786, one notch back by about 1.272.
+void hullionFrame::onMouseWheel(wxMouseEvent& event)
+{
+    game.zoom *= static_cast<float>(std::pow(WHEEL_ZOOM_BASE, event.GetWheelRotation()));
+}
+
+void hullionFrame::onCanvasSize(wxSizeEvent& event)
+{
+    game.canvasWidth = event.GetSize().GetWidth();
+    game.canvasHeight = event.GetSize().GetHeight();
+    glCanvas->Refresh(true);
+}
+
+// A cancelled dialog changes nothing. Otherwise the whole world is replaced,
+// so a second load never adds to the first ship; the camera, tool, running
+// flag and settings stay.
+void hullionFrame::onLoadShip(wxCommandEvent&)
+{
+    if (shipFileDialog->ShowModal() != wxID_OK)
+        return;
+    // A path the locale cannot encode becomes an empty name, which the loader
+    // reports as unreadable.
+    const wxCharBuffer narrow = shipFileDialog->GetPath().mb_str(*wxConvCurrent);
+    const std::string path = narrow.data() ? std::string(narrow.data()) : std::string();
+    game.replaceWorld();
+    game.loadShip(path);
+}
+
+void hullionFrame::onQuit(wxCommandEvent&) { Close(false); }
+
+void hullionFrame::onSmash(wxCommandEvent&) { game.tool = TOOL_SMASH; }
+
+void hullionFrame::onGrab(wxCommandEvent&) { game.tool = TOOL_GRAB; }
+
+void hullionFrame::onShowSettings(wxCommandEvent&) { settingsDlg->Show(true); }
+
+void hullionFrame::onPlayPause(wxCommandEvent&) { game.running = !game.running; }
+
+void hullionFrame::onAbout(wxCommandEvent&)
+{
+    const wxString message = _("Flotsim Alpha v1.2\n"
+                               "A two-dimensional ship physics sandbox.\n"
+                               "Built with wxWidgets, OpenGL and JsonCpp.");
+    wxMessageBox(message, _("Welcome to..."), wxOK | wxCENTRE);
+}
+
+// One tick: view, tool and step, drawing, presentation. The world steps even
+// when there is nothing to draw into, so a collapsed window does not stop time.
+void hullionFrame::onTimer(wxTimerEvent&)
+{
+    const bool drawable = setupView();
+    game.update();
+    if (!drawable)
+        return;
+    game.render();
+    glFlush();
+    glCanvas->SwapBuffers();
+    glCanvas->Refresh(true);
+}
