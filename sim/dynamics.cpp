@@ -1,4 +1,6 @@
 #include "sim/material.h"
+#include "sim/physics.h"
+#include "sim/stepArrays.h"
 #include "sim/world.h"
 
 #include <algorithm>
@@ -6,9 +8,8 @@
 
 namespace
 {
-constexpr int SPRING_PASSES = 15;            // sweeps over all springs per step
-constexpr double SPRING_WEIGHT_FACTOR = 0.8; // scales end b's mass in a correction
-constexpr double WATER_DRAG_BASE = 0.6;      // under water a point keeps 0.6^dt of its motion
+using physics::SPRING_WEIGHT_FACTOR;
+using physics::WATER_DRAG_BASE;
 constexpr double WAVE_FREQUENCY_LONG = 0.1;  // per world unit
 constexpr double WAVE_AMPLITUDE_LONG = 0.5;
 constexpr double WAVE_FREQUENCY_SHORT = 0.3; // per world unit
@@ -26,42 +27,12 @@ double world::seaSurfaceAt(double x)
            waveHeight;
 }
 
+// The step itself runs on flat copies of the world (sim/stepArrays.h).
 void world::update(double dt)
 {
-    time += dt;
-    points.compact();
-    for (std::size_t i = 0; i < points.rawSize(); ++i)
-        points.raw(i)->update(dt);
-    springs.compact();
-    for (int pass = 0; pass < SPRING_PASSES; ++pass)
-        for (std::size_t i = 0; i < springs.rawSize(); ++i)
-            springs.raw(i)->update();
-    breakOverstretchedSprings();
-    for (std::size_t i = 0; i < ships.rawSize(); ++i)
-        if (ship* s = ships.raw(i))
-            s->update(dt);
-}
-
-// Every spring present at the start is tested once, in array order; a broken
-// one runs the removal cascade, which only blanks its own entry, and the array
-// is closed up in one pass at the end.
-void world::breakOverstretchedSprings()
-{
-    for (std::size_t i = 0; i < springs.rawSize(); ++i)
-    {
-        spring* s = springs.raw(i);
-        if (s && s->isOverstretched())
-            delete s;
-    }
-    springs.compact();
-    for (std::size_t i = 0; i < ships.rawSize(); ++i)
-        if (ship* s = ships.raw(i))
-        {
-            if (s->triangles.wantsCompacting())
-                s->triangles.compact();
-            if (s->springs.wantsCompacting())
-                s->springs.compact();
-        }
+    if (!arrays)
+        arrays = std::make_unique<stepArrays>();
+    arrays->step(*this, dt);
 }
 
 void world::smash(vec2 position)
@@ -102,6 +73,11 @@ void world::grab(vec2 position)
 
 void point::update(double dt)
 {
+    integrate(dt, static_cast<float>(1 - std::pow(WATER_DRAG_BASE, dt)));
+}
+
+void point::integrate(double dt, float dragShare)
+{
     const double m = mat->mass;
     const double seaLift = parent->buoyancy;
     const double w = std::min(water, 1.0);
@@ -111,15 +87,15 @@ void point::update(double dt)
     force += gravity * static_cast<float>((w * seaLift * buoyancy + 1) * m);
     // Under the surface a dry non-hull point is lifted by seaLift times its
     // weight (net 3 g upward with the default 4); a hull point only sinks.
-    if (parent->seaSurfaceAt(position.x) > position.y)
+    if (parent->isUnderSea(position))
         force += gravity * static_cast<float>(-seaLift * buoyancy * m);
 
     const vec2 start = position;
     position += (position - previousPosition) + force * static_cast<float>(dt * dt / m);
 
     // Water drag pulls the new position back toward the previous one.
-    if (parent->seaSurfaceAt(position.x) > position.y)
-        position += (previousPosition - position) * static_cast<float>(1 - std::pow(WATER_DRAG_BASE, dt));
+    if (parent->isUnderSea(position))
+        position += (previousPosition - position) * dragShare;
 
     if (position.y < -parent->oceanDepth)
         position.y = static_cast<float>(-parent->oceanDepth);
@@ -151,8 +127,15 @@ void spring::update()
 // breaks as soon as its ends are apart at all.
 bool spring::isOverstretched()
 {
-    const float length = (a->position - b->position).length();
+    const vec2 d = a->position - b->position;
+    const float squared = d.dot(d);
     const double limit = mat->strength * parent->strength + 1;
+    // Well inside the limit the square root cannot change the answer: a
+    // millionth of margin covers the rounding of the root and the division.
+    const double safe = restLength * limit * (1 - 1e-6);
+    if (safe > 0 && squared < safe * safe)
+        return false;
+    const float length = std::sqrt(squared);
     if (restLength == 0)
         return length > 0;
     return length / restLength > limit;

@@ -13,6 +13,7 @@ point::point(world* parent, vec2 position, material* mat, double buoyancy)
     : parent(parent), position(position), previousPosition(position), buoyancy(buoyancy), mat(mat)
 {
     parent->points.push_back(this);
+    ++parent->structureVersion;
 }
 
 // Puncture, destroy every spring at this point (in creation order, each of
@@ -44,6 +45,7 @@ point::~point()
         }
     }
     parent->points.remove(this);
+    ++parent->structureVersion;
 }
 
 void point::puncture()

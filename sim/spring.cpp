@@ -9,6 +9,7 @@ spring::spring(world* parent, point* a, point* b, material* mat, double restLeng
     {
         b->attachedSprings.insert(this);
         parent->springs.push_back(this);
+        ++parent->structureVersion;
     }
     catch (...)
     {
@@ -39,4 +40,5 @@ spring::~spring()
     a->attachedSprings.erase(this);
     b->attachedSprings.erase(this);
     parent->springs.remove(this);
+    ++parent->structureVersion;
 }

@@ -24,16 +24,6 @@ std::string joined(std::initializer_list<float> components)
 }
 } // namespace
 
-float vec2::length() const
-{
-    return std::sqrt(dot(*this));
-}
-
-vec2 vec2::normalise() const
-{
-    float l = length();
-    return {x / l, y / l};
-}
 
 std::string vec2::toString() const
 {

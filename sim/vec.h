@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <string>
 
 // A point or direction in the plane; single precision, y up in the world.
@@ -42,10 +43,14 @@ public:
     bool operator<(const vec2& o) const { return x < o.x || (x == o.x && y < o.y); }
 
     float dot(const vec2& o) const { return x * o.x + y * o.y; }
-    float length() const;
+    float length() const { return std::sqrt(dot(*this)); }
     // Unit vector in the same direction; the zero vector gives non-numbers,
     // so callers that can meet one test for it first.
-    vec2 normalise() const;
+    vec2 normalise() const
+    {
+        const float l = length();
+        return {x / l, y / l};
+    }
     std::string toString() const; // "(x, y)"
 
     float x = 0;

@@ -1,15 +1,11 @@
+#include "sim/physics.h"
 #include "sim/world.h"
 
 #include <algorithm>
 
 namespace
 {
-constexpr double INFLOW_STOP = 1.5;    // a leaking point stops taking in water here
-constexpr double DOWNHILL_RATE = 0.5;  // per second and link, for a link straight down
-constexpr double SHARING_THRESHOLD = 1; // only a point this full shares
-constexpr double SHARING_RATE = 8;     // fraction of the difference per second
-constexpr int DOWNHILL_ROUNDS = 4;     // rounds of (downhill flow, sharing)
-constexpr int EXTRA_SHARING_ROUNDS = 4;
+using namespace physics;
 } // namespace
 
 void ship::update(double dt)
@@ -33,7 +29,7 @@ void ship::admitWater(double dt)
     {
         if (!p->leaking)
             continue;
-        if (!(parent->seaSurfaceAt(p->position.x) > p->position.y))
+        if (!parent->isUnderSea(p->position))
             continue;
         if (!(p->water < INFLOW_STOP))
             continue;

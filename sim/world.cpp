@@ -1,6 +1,7 @@
 #include "sim/world.h"
 
 #include "sim/pool.h"
+#include "sim/stepArrays.h"
 
 world::world(vec2 gravity, double buoyancy, double strength)
     : gravity(gravity), buoyancy(buoyancy), strength(strength)
@@ -46,6 +47,7 @@ world::~world()
 ship::ship(world* parent) : parent(parent)
 {
     parent->ships.push_back(this);
+    ++parent->structureVersion;
 }
 
 // A ship only indexes the world's objects, so it frees nothing but its
@@ -57,6 +59,7 @@ ship::~ship()
     for (triangle* t : triangles)
         t->parent = nullptr;
     parent->ships.remove(this);
+    ++parent->structureVersion;
 }
 
 triangle::triangle(ship* parent, point* a, point* b, point* c) : parent(parent), a(a), b(b), c(c)

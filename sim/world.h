@@ -17,12 +17,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class material;
 class point;
 class spring;
 class ship;
 class triangle;
+class stepArrays;
 
 // A set ordered by address, which is creation order for pooled objects. The
 // big per-ship sets mark erased entries instead of shifting; the small
@@ -30,6 +32,15 @@ class triangle;
 template <class T> using addressSet = sortedSet<T, true>;
 template <class T> using smallSet = sortedSet<T, false>;
 using pointLinks = smallSet<point*>;
+
+// Wall-clock milliseconds spent in each phase of the last step.
+struct stepTimings
+{
+    double pointPass = 0;
+    double springSweeps = 0;
+    double breakPass = 0;
+    double waterStep = 0;
+};
 
 class world
 {
@@ -58,13 +69,32 @@ public:
     bool highlightStress = false; // drawing: overstretched springs in red
     bool quickWaterFix = false;   // drawing: sea behind the ships instead of over them
     double time = 0;              // simulated seconds
+    stepTimings lastStepTimings;  // where the last step's time went
 
     // Set while the destructor frees everything at once, so that the objects'
     // own destructors skip the removal bookkeeping nobody will read.
     bool tearingDown = false;
 
+    // Counts every point, spring and ship made or destroyed, so that the
+    // step knows when the arrays it keeps between steps are out of date.
+    std::uint64_t structureVersion = 0;
+
+    // True when the point at p is under the sea surface: seaSurfaceAt(p.x) > p.y.
+    // The surface never leaves +-0.8 waveHeight, so points clearly above or
+    // below every wave are answered without the two sines.
+    bool isUnderSea(vec2 p)
+    {
+        const double reach = 0.8 * (waveHeight < 0 ? -waveHeight : waveHeight) * (1 + 1e-9) + 1e-30;
+        if (p.y >= reach)
+            return false;
+        if (p.y < -reach)
+            return true;
+        return seaSurfaceAt(p.x) > p.y;
+    }
+
 private:
-    void breakOverstretchedSprings();
+    // Flat copies of the world that the step works on; see sim/stepArrays.h.
+    std::unique_ptr<stepArrays> arrays;
 };
 
 class ship
@@ -101,6 +131,9 @@ public:
     static void operator delete(void* p);
 
     void update(double dt); // gravity, buoyancy, Verlet step, drag, sea floor
+    // The same with 1 - 0.6^dt, the share of a step's motion that water drag
+    // takes away, worked out by the caller once for all points.
+    void integrate(double dt, float dragShare);
     void puncture();        // starts leaking and loses its triangles
     vec3 tintedColour(vec3 base);
     double outsidePressure(); // sea pressure at this depth below y = 0

@@ -1,0 +1,247 @@
+// Flotsim's benchmark: how long a simulation step takes and where the time
+// goes, how fast ships load and go away, what a point costs in memory, and
+// how big a ship can be while keeping one step per 20 ms tick.
+//
+//   flotsimBench [--quick] [--data <folder holding data/>]
+//
+// The sample ships are data/ship.png and data/ships/*.png under the data
+// folder (the repository by default), built with data/materials.json.
+//
+// Every figure is the median of several runs, so that a burst of load from
+// elsewhere on a shared machine does not skew it; compare figures within one
+// run rather than between machines.
+
+#include "content/materials.h"
+#include "content/shipLoader.h"
+#include "game/gameController.h"
+#include "sim/material.h"
+#include "sim/pool.h"
+#include "sim/world.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <malloc.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include <wx/image.h>
+#include <wx/init.h>
+
+namespace
+{
+using clock = std::chrono::steady_clock;
+
+double millisecondsSince(clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Heap bytes in use: the general heap plus the pools that points, springs and
+// triangles come from.
+std::size_t heapBytes()
+{
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd + pointPool().bytesInUse() + springPool().bytesInUse() +
+           trianglePool().bytesInUse();
+}
+
+// A solid rectangle of one grey material, as a picture on disk.
+std::string writeSolidPicture(const std::filesystem::path& folder, int width, int height)
+{
+    wxImage image(width, height);
+    unsigned char* rgb = image.GetData();
+    std::fill(rgb, rgb + static_cast<std::size_t>(width) * height * 3, 0x80);
+    const std::string path = (folder / ("solid-" + std::to_string(width) + "x" + std::to_string(height) + ".png"))
+                                 .string();
+    image.SaveFile(wxString(path.c_str(), *wxConvCurrent), wxBITMAP_TYPE_PNG);
+    return path;
+}
+
+struct shipFigures
+{
+    std::string name;
+    std::size_t points = 0;
+    std::size_t springs = 0;
+    double loadMs = 0;
+    double bytesPerPoint = 0;
+    stepTimings step;
+    double stepMs = 0;
+    double teardownMs = 0;
+};
+
+world* newWorld()
+{
+    return new world(vec2(0, -9.8f), 4, 0.01);
+}
+
+// Loads the picture, optionally floods it, steps it and takes it down again,
+// repeating the whole for the medians.
+shipFigures measureShip(const std::string& name, const std::string& picture, const std::vector<material*>& materials,
+                        bool flooded, int steps, int repeats)
+{
+    shipFigures f;
+    f.name = name + (flooded ? ", flooded" : ", dry");
+    std::vector<double> load, memory, pointPass, sweeps, breaking, water, total, teardown;
+    std::cout.setstate(std::ios::failbit); // the loader's "Loaded ship" line
+    for (int r = 0; r < repeats; ++r)
+    {
+        malloc_trim(0);
+        const std::size_t before = heapBytes();
+        auto start = clock::now();
+        world* w = newWorld();
+        loadShipPicture(*w, materials, picture);
+        load.push_back(millisecondsSince(start));
+        f.points = w->points.size();
+        f.springs = w->springs.size();
+        if (f.points)
+            memory.push_back(static_cast<double>(heapBytes() - before) / static_cast<double>(f.points));
+        if (flooded)
+            for (point* p : w->points)
+                p->water = 1.2;
+        w->update(TICK_DT); // the first step sets up what later steps reuse
+        for (int i = 0; i < steps; ++i)
+        {
+            start = clock::now();
+            w->update(TICK_DT);
+            total.push_back(millisecondsSince(start));
+            pointPass.push_back(w->lastStepTimings.pointPass);
+            sweeps.push_back(w->lastStepTimings.springSweeps);
+            breaking.push_back(w->lastStepTimings.breakPass);
+            water.push_back(w->lastStepTimings.waterStep);
+        }
+        start = clock::now();
+        delete w;
+        teardown.push_back(millisecondsSince(start));
+    }
+    std::cout.clear();
+    f.loadMs = median(load);
+    f.bytesPerPoint = median(memory);
+    f.stepMs = median(total);
+    f.step = {median(pointPass), median(sweeps), median(breaking), median(water)};
+    f.teardownMs = median(teardown);
+    return f;
+}
+
+void printHeader()
+{
+    std::printf("%-34s %9s %9s %8s %8s %8s %8s %8s %8s %8s %9s\n", "ship", "points", "springs", "step ms",
+                "points", "springs", "break", "water", "load ms", "B/point", "free ms");
+}
+
+void print(const shipFigures& f)
+{
+    std::printf("%-34s %9zu %9zu %8.2f %8.2f %8.2f %8.2f %8.2f %8.1f %8.0f %9.2f\n", f.name.c_str(), f.points,
+                f.springs, f.stepMs, f.step.pointPass, f.step.springSweeps, f.step.breakPass, f.step.waterStep,
+                f.loadMs, f.bytesPerPoint, f.teardownMs);
+    std::fflush(stdout);
+}
+
+// Grows a solid ship of aspect 8:5 until a dry step no longer fits in a tick.
+void findLargestRealTimeShip(const std::filesystem::path& folder, const std::vector<material*>& materials)
+{
+    const double tickMs = TICK_DT * 1000;
+    std::size_t best = 0;
+    for (int width = 160;; width += 40)
+    {
+        const int height = width * 5 / 8;
+        const std::string picture = writeSolidPicture(folder, width, height);
+        shipFigures f = measureShip("solid", picture, materials, false, 7, 1);
+        std::filesystem::remove(picture);
+        if (f.stepMs > tickMs)
+            break;
+        best = f.points;
+    }
+    std::printf("\nLargest solid ship stepping within one %.0f ms tick: %zu points\n", tickMs, best);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool quick = false;
+    std::filesystem::path data = ".";
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--quick")
+            quick = true;
+        else if (arg == "--data" && i + 1 < argc)
+            data = argv[++i];
+        else
+        {
+            std::cerr << "usage: flotsimBench [--quick] [--data <folder holding data/materials.json>]\n";
+            return 2;
+        }
+    }
+    wxInitializer toolkit;
+    if (!toolkit.IsOk())
+        return 1;
+    wxInitAllImageHandlers();
+
+    char folderTemplate[] = "/tmp/flotsimBench-XXXXXX";
+    if (!mkdtemp(folderTemplate))
+        return 1;
+    const std::filesystem::path folder = folderTemplate;
+
+    material grey;
+    grey.name = "Grey";
+    grey.colour = vec3(0x80 / 255.0f, 0x80 / 255.0f, 0x80 / 255.0f);
+    const std::vector<material*> solidCatalogue = {&grey};
+
+    struct solidCase
+    {
+        int width, height, steps, repeats;
+    };
+    std::vector<solidCase> solids = {{100, 100, 40, 3}, {400, 250, 15, 3}, {1000, 1000, 3, 1}};
+    if (quick)
+        solids = {{100, 100, 5, 1}, {400, 250, 3, 1}};
+
+    printHeader();
+    for (const solidCase& c : solids)
+    {
+        const std::string picture = writeSolidPicture(folder, c.width, c.height);
+        const std::string name = "solid " + std::to_string(c.width) + " x " + std::to_string(c.height);
+        for (bool flooded : {false, true})
+            print(measureShip(name, picture, solidCatalogue, flooded, c.steps, c.repeats));
+        std::filesystem::remove(picture);
+    }
+
+    // The sample ships with the real catalogue, read from the data folder.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(data);
+    std::vector<material*> catalogue;
+    std::cout.setstate(std::ios::failbit);
+    loadMaterials(catalogue);
+    std::cout.clear();
+    std::vector<std::filesystem::path> samples;
+    if (std::filesystem::exists("data/ship.png"))
+        samples.push_back("data/ship.png");
+    if (std::filesystem::is_directory("data/ships"))
+        for (const auto& entry : std::filesystem::directory_iterator("data/ships"))
+            if (entry.path().extension() == ".png")
+                samples.push_back(entry.path());
+    std::sort(samples.begin(), samples.end());
+    for (const auto& sample : samples)
+        print(measureShip(sample.string(), std::filesystem::absolute(sample).string(), catalogue, false,
+                          quick ? 3 : 15, quick ? 1 : 3));
+    std::filesystem::current_path(previous);
+    for (material* m : catalogue)
+        delete m;
+
+    if (!quick)
+        findLargestRealTimeShip(folder, solidCatalogue);
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The constants of the step, shared by the object-by-object operations and
+// the array-based step that must compute exactly the same.
+
+namespace physics
+{
+// Springs and points.
+constexpr int SPRING_PASSES = 15;            // sweeps over all springs per step
+constexpr double SPRING_WEIGHT_FACTOR = 0.8; // scales end b's mass in a correction
+constexpr double WATER_DRAG_BASE = 0.6;      // under water a point keeps 0.6^dt of its motion
+
+// Water inside ships.
+constexpr double INFLOW_STOP = 1.5;     // a leaking point stops taking in water here
+constexpr double DOWNHILL_RATE = 0.5;   // per second and link, for a link straight down
+constexpr double SHARING_THRESHOLD = 1; // only a point this full shares
+constexpr double SHARING_RATE = 8;      // fraction of the difference per second
+constexpr int DOWNHILL_ROUNDS = 4;      // rounds of (downhill flow, sharing)
+constexpr int EXTRA_SHARING_ROUNDS = 4; // sharing passes after those
+} // namespace physics

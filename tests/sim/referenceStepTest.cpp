@@ -1,0 +1,231 @@
+// The world step works on flat arrays with the springs reordered by level;
+// here it is checked bit for bit against the plainest possible step: every
+// object in array order, one operation at a time.
+
+#include "sim/material.h"
+#include "sim/world.h"
+#include "tests/support/textShip.h"
+#include "tests/support/worldChecks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double DT = 0.02;
+
+void referenceStep(world* w, double dt)
+{
+    w->time += dt;
+    for (point* p : w->points)
+        p->update(dt);
+    for (int pass = 0; pass < 15; ++pass)
+        for (spring* s : w->springs)
+            s->update();
+    std::vector<spring*> present(w->springs.begin(), w->springs.end());
+    for (spring* s : present)
+        if (s->isOverstretched())
+            delete s;
+    for (ship* s : w->ships)
+        s->update(dt);
+}
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Compares everything the step computes; stops at the first difference.
+void expectIdentical(world* fast, world* reference, int step)
+{
+    SCOPED_TRACE(testing::Message() << "after step " << step);
+    ASSERT_EQ(fast->points.size(), reference->points.size());
+    ASSERT_EQ(fast->springs.size(), reference->springs.size());
+    for (std::size_t i = 0; i < fast->points.size(); ++i)
+    {
+        point* p = fast->points[i];
+        point* q = reference->points[i];
+        ASSERT_TRUE(sameBits(p->position.x, q->position.x) && sameBits(p->position.y, q->position.y))
+            << "point " << i << ": " << p->position.toString() << " vs " << q->position.toString();
+        ASSERT_TRUE(sameBits(p->previousPosition.x, q->previousPosition.x) &&
+                    sameBits(p->previousPosition.y, q->previousPosition.y));
+        ASSERT_TRUE(sameBits(p->water, q->water)) << "point " << i << ": " << p->water << " vs " << q->water;
+        ASSERT_EQ(p->leaking, q->leaking);
+        ASSERT_EQ(p->triangles.size(), q->triangles.size());
+        ASSERT_EQ(p->attachedSprings.size(), q->attachedSprings.size());
+    }
+    for (std::size_t i = 0; i < fast->springs.size(); ++i)
+    {
+        ASSERT_EQ(fast->springs[i]->a->slot, reference->springs[i]->a->slot);
+        ASSERT_EQ(fast->springs[i]->b->slot, reference->springs[i]->b->slot);
+    }
+    ASSERT_EQ(fast->ships.size(), reference->ships.size());
+    for (std::size_t i = 0; i < fast->ships.size(); ++i)
+    {
+        ASSERT_EQ(fast->ships[i]->triangles.size(), reference->ships[i]->triangles.size());
+        ASSERT_EQ(fast->ships[i]->waterLinks.size(), reference->ships[i]->waterLinks.size());
+    }
+}
+
+// A scene with several materials of different masses and strengths, a hull
+// with an inside, and a second ship.
+struct scene
+{
+    material wood;
+    material iron;
+    material glass;
+    material lead;
+    world* w = new world(vec2(0, -9.8f), 4, 0.01);
+
+    scene()
+    {
+        iron.isHull = true;
+        iron.mass = 7.8f;
+        iron.strength = 2;
+        glass.mass = 2.5f;
+        glass.strength = 0.2f; // breaks at 0.2 % stretch
+        lead.mass = 11;
+        lead.strength = 5;
+        const std::map<char, material*> legend = {{'w', &wood}, {'I', &iron}, {'g', &glass}, {'L', &lead}};
+        buildTextShip(w,
+                      {"....gggg....",
+                       "...wwwwww...",
+                       "IIIIIIIIIIII",
+                       "IwwwLLwwwwwI",
+                       "IwwwLLwgwwwI",
+                       ".IIIIIIIIII."},
+                      legend);
+        ship* raft = buildTextShip(w, {"wwwww", "wLLLw"}, legend);
+        for (point* p : raft->points)
+        {
+            p->position.x += 15;
+            p->previousPosition.x += 15;
+        }
+    }
+    ~scene() { delete w; }
+};
+
+struct pairCase
+{
+    const char* what;
+    std::function<void(world*, int)> beforeStep; // applied to both worlds before every step
+    int steps;
+    std::function<void(world*, std::size_t springsAtStart)> saysItDid; // the scenario happened
+};
+
+void runPair(const pairCase& c)
+{
+    SCOPED_TRACE(c.what);
+    scene fast;
+    scene reference;
+    const std::size_t springsAtStart = fast.w->springs.size();
+    for (int i = 0; i < c.steps; ++i)
+    {
+        c.beforeStep(fast.w, i);
+        c.beforeStep(reference.w, i);
+        fast.w->update(DT);
+        referenceStep(reference.w, DT);
+        expectIdentical(fast.w, reference.w, i);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+    expectConsistent(fast.w);
+    c.saysItDid(fast.w, springsAtStart);
+}
+
+double mostWater(world* w)
+{
+    double most = 0;
+    for (point* p : w->points)
+        most = std::max(most, p->water);
+    return most;
+}
+} // namespace
+
+TEST(referenceStepTest, arrayStepMatchesObjectStepBitForBit)
+{
+    const pairCase cases[] = {
+        {"settling and taking in water", [](world*, int) {}, 300,
+         [](world* w, std::size_t) { EXPECT_GT(mostWater(w), 0); }},
+        {"smashed and grabbed",
+         [](world* w, int i) {
+             if (i == 20 || i == 21 || i == 90)
+                 w->smash(vec2(static_cast<float>(i % 7) - 3, 2));
+             if (i > 40 && i < 80)
+                 w->grab(vec2(20, 15));
+         },
+         200, [](world* w, std::size_t springs) { EXPECT_LT(w->springs.size(), springs); }},
+        {"weak springs breaking under a storm",
+         [](world* w, int i) {
+             w->strength = 0.0005;
+             w->waveHeight = 3;
+             if (i % 25 == 0)
+                 w->grab(vec2(-30, -10));
+         },
+         200, [](world* w, std::size_t springs) { EXPECT_LT(w->springs.size(), springs); }},
+        {"deep and flooded: inflow stop, sharing, sea floor",
+         [](world* w, int i) {
+             if (i == 0)
+                 for (point* p : w->points)
+                 {
+                     p->water = 1.2;
+                     p->position.y -= 20;
+                     p->previousPosition.y -= 20;
+                 }
+             w->oceanDepth = 25;
+             w->waterPressure = 2;
+         },
+         300,
+         [](world* w, std::size_t) {
+             EXPECT_GE(mostWater(w), 1.5);
+             float lowest = 0;
+             for (point* p : w->points)
+                 lowest = std::min(lowest, p->position.y);
+             EXPECT_LT(lowest, -24.9f); // down on the sea floor
+         }},
+    };
+    for (const pairCase& c : cases)
+        runPair(c);
+}
+
+// Objects made or destroyed between steps must not leave the step working on
+// stale arrays.
+TEST(referenceStepTest, changesBetweenStepsAreSeen)
+{
+    scene fast;
+    scene reference;
+    auto change = [](world* w, int i) {
+        if (i == 5)
+        {
+            point* p = new point(w, vec2(0, 30), w->points.front()->mat, 1);
+            new spring(w, p, w->points.front(), p->mat);
+        }
+        if (i == 10)
+            delete w->springs[3];
+        if (i == 15)
+            delete w->points[7];
+        if (i == 20)
+            delete w->ships.back();
+        if (i == 25)
+            new ship(w);
+    };
+    for (int i = 0; i < 40; ++i)
+    {
+        change(fast.w, i);
+        change(reference.w, i);
+        fast.w->update(DT);
+        referenceStep(reference.w, DT);
+        expectIdentical(fast.w, reference.w, i);
+        if (HasFatalFailure())
+            return;
+    }
+}
