@@ -1,0 +1,338 @@
+#!/usr/bin/env python3
+"""Paints Flotsim's sample ship pictures.
+
+Each picture is a grid of materials drawn with a few shape helpers and saved
+as an 8-bit RGB PNG in which every painted pixel has exactly the colour of its
+material in data/materials.json; every other pixel is white, which is no
+material, so it stays empty. Only the Python standard library is used.
+
+Usage: scripts/make-ships.py [--out FOLDER]
+Writes FOLDER/ship.png (the start-up ship) and FOLDER/ships/*.png; FOLDER is
+the repository's data/ folder by default.
+"""
+
+import argparse
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DATA = os.path.join(HERE, "..", "data")
+BACKGROUND = (255, 255, 255)
+
+
+def read_catalogue(path):
+    """Material name -> (r, g, b) from the catalogue; its // comment lines are
+    dropped first, since the JSON module does not accept them."""
+    import json
+
+    with open(path, encoding="utf-8") as f:
+        text = "\n".join(line for line in f if not line.lstrip().startswith("//"))
+    colours = {}
+    for entry in json.loads(text):
+        digits = entry.get("colour", entry.get("color", "")).lstrip("#")
+        colours[entry["name"]] = tuple(int(digits[i : i + 2], 16) for i in (0, 2, 4))
+    if BACKGROUND in colours.values():
+        raise SystemExit("white is a material colour; the pictures need it empty")
+    return colours
+
+
+class Picture:
+    """A grid of material names, x from the left, y from the bottom row up
+    (the way the loader counts), None for empty."""
+
+    def __init__(self, width, height):
+        self.width = width
+        self.height = height
+        self.cells = [[None] * width for _ in range(height)]
+
+    def inside(self, x, y):
+        return 0 <= x < self.width and 0 <= y < self.height
+
+    def get(self, x, y):
+        return self.cells[y][x] if self.inside(x, y) else None
+
+    def set(self, x, y, material):
+        if self.inside(x, y):
+            self.cells[y][x] = material
+
+    def rect(self, x0, y0, x1, y1, material):
+        """Fills the rectangle with corners (x0, y0) and (x1, y1), inclusive."""
+        for y in range(min(y0, y1), max(y0, y1) + 1):
+            for x in range(min(x0, x1), max(x0, x1) + 1):
+                self.set(x, y, material)
+
+    def frame(self, x0, y0, x1, y1, material, thickness=1):
+        """The border of a rectangle, drawn inwards."""
+        for t in range(thickness):
+            self.rect(x0 + t, y0 + t, x1 - t, y0 + t, material)
+            self.rect(x0 + t, y1 - t, x1 - t, y1 - t, material)
+            self.rect(x0 + t, y0 + t, x0 + t, y1 - t, material)
+            self.rect(x1 - t, y0 + t, x1 - t, y1 - t, material)
+
+    def line(self, x0, y0, x1, y1, material):
+        """A line one pixel wide whose pixels touch at least at corners, so
+        springs run along it."""
+        steps = max(abs(x1 - x0), abs(y1 - y0), 1)
+        for i in range(steps + 1):
+            self.set(round(x0 + (x1 - x0) * i / steps), round(y0 + (y1 - y0) * i / steps), material)
+
+    def count(self):
+        return sum(1 for row in self.cells for c in row if c is not None)
+
+    def save(self, path, colours):
+        rows = []
+        for y in range(self.height - 1, -1, -1):  # PNG rows run from the top
+            row = bytearray()
+            for material in self.cells[y]:
+                row += bytes(colours[material] if material else BACKGROUND)
+            rows.append(bytes(row))
+        write_png(path, self.width, self.height, rows)
+
+
+def write_png(path, width, height, rows):
+    """An 8-bit RGB PNG, no interlacing, every row with filter 0."""
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    raw = b"".join(b"\x00" + row for row in rows)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", header))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+        f.write(chunk(b"IEND", b""))
+
+
+def hull_shape(length, depth, stern_rise, bow_rise, sheer):
+    """Bottom and top of the hull for each column of a hull `length` long:
+    a flat keel, a bottom rising toward the stern and more steeply toward the
+    bow, and a deck line that rises by `sheer` toward the bow."""
+    shape = []
+    for i in range(length):
+        t = i / (length - 1)
+        bottom = 0.0
+        if t < 0.15:
+            bottom = stern_rise * ((0.15 - t) / 0.15) ** 2
+        elif t > 0.75:
+            bottom = bow_rise * ((t - 0.75) / 0.25) ** 1.6
+        top = depth + sheer * max(0.0, (t - 0.6) / 0.4) ** 2
+        shape.append((int(round(bottom)), int(round(top))))
+    return shape
+
+
+def paint_hull(pic, x0, shape, plate, fill, thickness):
+    """Paints the hull: plating `thickness` pixels thick along the bottom and
+    sides, `fill` inside. Returns the set of inner cells."""
+    inside = set()
+    for i, (bottom, top) in enumerate(shape):
+        for y in range(bottom, top + 1):
+            inside.add((x0 + i, y))
+
+    def solid(x, y):
+        # Above the deck line counts as hull too, so the top edge gets no plating:
+        # the deck covers it.
+        i = x - x0
+        if 0 <= i < len(shape):
+            bottom, top = shape[i]
+            return y >= bottom
+        return False
+
+    inner = set()
+    for (x, y) in inside:
+        near_outside = any(
+            not solid(x + dx, y + dy) for dx in range(-thickness, thickness + 1) for dy in range(-thickness, thickness + 1)
+        )
+        if near_outside:
+            pic.set(x, y, plate)
+        else:
+            pic.set(x, y, fill)
+            inner.add((x, y))
+    return inner
+
+
+def column_spans(cells):
+    """Lowest and highest y of the given cells in each column."""
+    spans = {}
+    for (x, y) in cells:
+        low, high = spans.get(x, (y, y))
+        spans[x] = (min(low, y), max(high, y))
+    return spans
+
+
+def railing(pic, x0, x1, deck, post, rail):
+    """Posts every five pixels joined by a rail three pixels above the deck."""
+    for x in range(x0, x1 + 1, 5):
+        pic.rect(x, deck + 1, x, deck + 3, post)
+    pic.rect(x0, deck + 3, x1, deck + 3, rail)
+
+
+def mast(pic, x, deck, height, stay_from, stay_to):
+    """A light wooden mast two pixels wide with a crosstree and rope stays to the deck."""
+    pic.rect(x, deck + 1, x + 1, deck + height, "Deck Wood")
+    pic.rect(x - 4, deck + height - 5, x + 5, deck + height - 5, "Deck Wood")
+    pic.line(x - 1, deck + height - 1, stay_from, deck + 1, "Rope")
+    pic.line(x + 2, deck + height - 1, stay_to, deck + 1, "Rope")
+
+
+def window_band(pic, x0, x1, y0, y1, wall, width=3, gap=2):
+    """Glass panes `width` wide between wall mullions `gap` wide."""
+    x = x0
+    while x + width - 1 <= x1:
+        pic.rect(x, y0, x + width - 1, y1, "Glass")
+        x += width + gap
+    del wall
+
+
+def deckhouse(pic, x0, x1, floor, levels, level_height, wall):
+    """Stacked decks of a superstructure: each level a wall band, a row of
+    windows and a steel ceiling; solid, so it holds its shape."""
+    y = floor
+    for _ in range(levels):
+        pic.rect(x0, y + 1, x1, y + level_height, wall)
+        window_band(pic, x0 + 3, x1 - 3, y + 3, y + level_height - 3, wall)
+        pic.rect(x0, y + level_height, x1, y + level_height, "Deck Wood")
+        y += level_height
+    return y
+
+
+def cargo_hold(pic, cells, x0, x1):
+    """A hold packed with crates on dunnage up to the deck: a soft structure
+    keeps its shape only where it is solid, and any air under the waterline
+    would let the sea in."""
+    for (x, y) in cells:
+        if x0 <= x <= x1:
+            dunnage = (x - x0) % 9 == 8 or y % 6 == 0
+            pic.set(x, y, "Deck Wood" if dunnage else "Cargo")
+
+
+def cargo_ship(length, depth, thickness, engine_top, levels, scale):
+    """A cargo ship: steel hull, double bottom, bulkheads, holds with crates,
+    an engine room aft under a deckhouse with bridge and funnel, cranes and a
+    foremast. The engine reaches up to `engine_top`."""
+    margin = 10
+    pic = Picture(length + 2 * margin, depth + levels * 9 * scale + 45 * scale)
+    shape = hull_shape(length, depth, stern_rise=depth // 4, bow_rise=int(depth * 0.7), sheer=5 * scale)
+    inner = paint_hull(pic, margin, shape, "Hull Steel", "Cargo", thickness)
+    spans = column_spans(inner)
+
+    # Double bottom and tank top: heavy iron lowest keeps the ship upright.
+    for (x, y) in inner:
+        if y <= spans[x][0] + 2 * scale:
+            pic.set(x, y, "Structural Iron")
+
+    def at(fraction):
+        return margin + int(length * fraction)
+
+    # The engine room and the deckhouse sit amidships, between two holds,
+    # so that weight and lift are spread evenly along the soft hull.
+    engine_start, engine_end, bow_start = at(0.4), at(0.6), at(0.85)
+    bulkheads = [at(0.12), engine_start, engine_end, bow_start]
+    holds = [(bulkheads[0], engine_start), (engine_end, bow_start), (margin, bulkheads[0])]
+    for a, b in holds:
+        cargo_hold(pic, [c for c in inner if c[1] > spans[c[0]][0] + 2 * scale], a + 2 * scale, b - 1)
+
+    # Engine room: the engine on the tank top, fuel and stores around it.
+    for (x, y) in inner:
+        if engine_start <= x < engine_end and y > spans[x][0] + 2 * scale:
+            if at(0.45) <= x <= at(0.55) and y <= engine_top:
+                pic.set(x, y, "Machinery")
+            else:
+                pic.set(x, y, "Cargo")
+    for b in bulkheads:
+        for (x, y) in inner:
+            if b <= x < b + 2 * scale:
+                pic.set(x, y, "Structural Iron")
+
+    # Main deck over the whole hull, two rows of planks on iron beams.
+    for x, (low, high) in spans.items():
+        pic.rect(x, high - 2 * scale + 1, x, high, "Deck Wood")
+        pic.set(x, high - 2 * scale, "Structural Iron")
+
+    deck = depth
+    top = deckhouse(pic, engine_start, engine_end, deck, levels, 9 * scale, "Superstructure Steel")
+    # Bridge: one more level, narrower, with wide windows.
+    bridge_x0, bridge_x1 = at(0.5), engine_end
+    pic.rect(bridge_x0, top + 1, bridge_x1, top + 8 * scale, "Superstructure Steel")
+    pic.rect(bridge_x0 + 3, top + 3 * scale, bridge_x1 - 2, top + 6 * scale, "Glass")
+    pic.rect(bridge_x0 - 2, top + 8 * scale, bridge_x1 + 2, top + 8 * scale + 1, "Painted Steel")
+    # Funnel, leaning back, with a black top.
+    fx = at(0.42)
+    for i in range(14 * scale):
+        x_shift = i // 4
+        pic.rect(fx - x_shift, top + 1 + i, fx - x_shift + 9 * scale, top + 1 + i,
+                 "Hull Steel" if i >= 11 * scale else "Painted Steel")
+
+    # Cranes between the holds, and a foremast.
+    for b in (at(0.25), at(0.7)):
+        pic.rect(b, deck + 1, b + 1 + scale, deck + 16 * scale, "Painted Steel")
+        pic.line(b + 1, deck + 3, b + 18 * scale, deck + 13 * scale, "Structural Iron")
+        pic.line(b + 1, deck + 16 * scale, b + 18 * scale, deck + 13 * scale, "Rope")
+    railing(pic, at(0.02), engine_start - 2, deck, "Structural Iron", "Rope")
+    railing(pic, engine_end + 2, at(0.75), deck, "Structural Iron", "Rope")
+    mast(pic, at(0.9), deck + 3 * scale, 18 * scale, at(0.83), at(0.99))
+    return pic
+
+
+def small_boat():
+    """A wooden fishing boat: timber planking, a deck with fish boxes and a
+    wheelhouse with windows."""
+    pic = Picture(64, 40)
+    shape = hull_shape(52, 10, stern_rise=2, bow_rise=5, sheer=2)
+    inner = paint_hull(pic, 6, shape, "Hull Timber", "Deck Wood", 1)
+    spans = column_spans(inner)
+    for x, (low, high) in spans.items():
+        pic.set(x, high, "Deck Wood")
+        for y in range(low, high):
+            pic.set(x, y, "Furniture" if y >= low + 6 and x % 7 in (0, 1) else "Deck Wood")
+    # Wheelhouse: a frame of steel with glass and an empty cabin.
+    pic.frame(12, 11, 24, 20, "Superstructure Steel", 1)
+    pic.rect(13, 16, 23, 18, "Glass")
+    pic.rect(14, 12, 15, 13, "Furniture")  # helm seat
+    pic.rect(11, 21, 25, 21, "Painted Steel")
+    return pic
+
+
+def glass_barge():
+    """A long barge with heavy engines at both ends and a joint of glass in
+    the middle: the ends sag and the joint snaps once the sea lifts the
+    middle, and the two halves flood and sink."""
+    pic = Picture(330, 42)
+    shape = hull_shape(310, 12, stern_rise=4, bow_rise=8, sheer=2)
+    inner = paint_hull(pic, 10, shape, "Hull Steel", "Cargo", 1)
+    spans = column_spans(inner)
+    for x, (low, high) in spans.items():
+        pic.set(x, high, "Deck Wood")
+    # The joint: a slice of glass from keel to deck.
+    for y in range(0, 30):
+        for x in range(163, 167):
+            if pic.get(x, y):
+                pic.set(x, y, "Glass")
+    # Engines stacked on deck at both ends: heavy and above the water.
+    for x0 in (14, 262):
+        pic.rect(x0, 13, x0 + 50, 34, "Machinery")
+        pic.rect(x0 + 4, 35, x0 + 46, 37, "Painted Steel")
+    return pic
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=DATA, help="folder for ship.png and ships/ (default: data/)")
+    args = parser.parse_args()
+    colours = read_catalogue(os.path.join(DATA, "materials.json"))
+    os.makedirs(os.path.join(args.out, "ships"), exist_ok=True)
+    ships = {
+        "ship.png": cargo_ship(length=240, depth=30, thickness=2, engine_top=14, levels=1, scale=1),
+        "ships/fishing-boat.png": small_boat(),
+        "ships/glass-barge.png": glass_barge(),
+        "ships/big-freighter.png": cargo_ship(length=1150, depth=84, thickness=3, engine_top=34, levels=2, scale=2),
+    }
+    for name, pic in ships.items():
+        pic.save(os.path.join(args.out, name), colours)
+        print(f"{name}: {pic.width} x {pic.height} pixels, {pic.count()} points")
+
+
+if __name__ == "__main__":
+    main()
