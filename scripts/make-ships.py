@@ -12,7 +12,6 @@ the repository's data/ folder by default.
 """
 
 import argparse
-import math
 import os
 import struct
 import zlib
@@ -177,13 +176,12 @@ def mast(pic, x, deck, height, stay_from, stay_to):
     pic.line(x + 2, deck + height - 1, stay_to, deck + 1, "Rope")
 
 
-def window_band(pic, x0, x1, y0, y1, wall, width=3, gap=2):
+def window_band(pic, x0, x1, y0, y1, width=3, gap=2):
     """Glass panes `width` wide between wall mullions `gap` wide."""
     x = x0
     while x + width - 1 <= x1:
         pic.rect(x, y0, x + width - 1, y1, "Glass")
         x += width + gap
-    del wall
 
 
 def deckhouse(pic, x0, x1, floor, levels, level_height, wall):
@@ -192,7 +190,7 @@ def deckhouse(pic, x0, x1, floor, levels, level_height, wall):
     y = floor
     for _ in range(levels):
         pic.rect(x0, y + 1, x1, y + level_height, wall)
-        window_band(pic, x0 + 3, x1 - 3, y + 3, y + level_height - 3, wall)
+        window_band(pic, x0 + 3, x1 - 3, y + 3, y + level_height - 3)
         pic.rect(x0, y + level_height, x1, y + level_height, "Deck Wood")
         y += level_height
     return y
@@ -276,15 +274,22 @@ def cargo_ship(length, depth, thickness, engine_top, levels, scale):
     return pic
 
 
+def decked_hull(size, x0, length, depth, rises, plate, fill, thickness):
+    """A picture of `size` with a plated hull whose top row is a deck of
+    wood; returns the picture and the columns' inner spans."""
+    pic = Picture(*size)
+    shape = hull_shape(length, depth, stern_rise=rises[0], bow_rise=rises[1], sheer=2)
+    spans = column_spans(paint_hull(pic, x0, shape, plate, fill, thickness))
+    for x, (low, high) in spans.items():
+        pic.set(x, high, "Deck Wood")
+    return pic, spans
+
+
 def small_boat():
     """A wooden fishing boat: timber planking, a deck with fish boxes and a
     wheelhouse with windows."""
-    pic = Picture(64, 40)
-    shape = hull_shape(52, 10, stern_rise=2, bow_rise=5, sheer=2)
-    inner = paint_hull(pic, 6, shape, "Hull Timber", "Deck Wood", 1)
-    spans = column_spans(inner)
+    pic, spans = decked_hull((64, 40), 6, 52, 10, (2, 5), "Hull Timber", "Deck Wood", 1)
     for x, (low, high) in spans.items():
-        pic.set(x, high, "Deck Wood")
         for y in range(low, high):
             pic.set(x, y, "Furniture" if y >= low + 6 and x % 7 in (0, 1) else "Deck Wood")
     # Wheelhouse: a frame of steel with glass and an empty cabin.
@@ -296,15 +301,10 @@ def small_boat():
 
 
 def glass_barge():
-    """A long barge with heavy engines at both ends and a joint of glass in
-    the middle: the ends sag and the joint snaps once the sea lifts the
-    middle, and the two halves flood and sink."""
-    pic = Picture(330, 42)
-    shape = hull_shape(310, 12, stern_rise=4, bow_rise=8, sheer=2)
-    inner = paint_hull(pic, 10, shape, "Hull Steel", "Cargo", 1)
-    spans = column_spans(inner)
-    for x, (low, high) in spans.items():
-        pic.set(x, high, "Deck Wood")
+    """A long, low barge with heavy engines stacked at both ends and a joint
+    of glass in the middle: the sea comes in through the joint, the barge
+    settles and goes down; smashing the joint splits it in two."""
+    pic, _ = decked_hull((330, 42), 10, 310, 12, (4, 8), "Hull Steel", "Cargo", 1)
     # The joint: a slice of glass from keel to deck.
     for y in range(0, 30):
         for x in range(163, 167):
