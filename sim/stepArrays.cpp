@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -15,17 +18,30 @@ constexpr std::size_t REBUILD_FRACTION = 8; // rebuild once 1/8 of the schedule 
 
 using clock = std::chrono::steady_clock;
 
+#if defined(__x86_64__)
+bool vectorSweeps = __builtin_cpu_supports("avx2");
+#endif
+
 double millisecondsSince(clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(clock::now() - start).count();
 }
 } // namespace
 
+void allowVectorSweeps(bool allow)
+{
+#if defined(__x86_64__)
+    vectorSweeps = allow && __builtin_cpu_supports("avx2");
+#else
+    (void)allow;
+#endif
+}
+
 void stepArrays::step(world& w, double dt)
 {
     auto start = clock::now();
     w.time += dt;
-    if (builtFor != w.structureVersion || switchedOff * REBUILD_FRACTION > schedule.size())
+    if (builtFor != w.structureVersion || switchedOff * REBUILD_FRACTION > endA.size())
         rebuild(w);
     movePoints(w, dt);
     w.lastStepTimings.pointPass = millisecondsSince(start);
@@ -74,16 +90,28 @@ void stepArrays::rebuild(world& w)
     for (std::size_t l = 1; l < perLevel.size(); ++l)
         next[l] = next[l - 1] + perLevel[l - 1];
 
-    schedule.resize(springs.size());
-    scheduleIndex.resize(springs.size());
-    for (std::size_t k = 0; k < springs.size(); ++k)
+    levelStart.assign(next.begin() + 1, next.end());
+    levelStart.push_back(springs.size());
+
+    const std::size_t m = springs.size();
+    endA.resize(m);
+    endB.resize(m);
+    shareA.resize(m);
+    shareB.resize(m);
+    restLength.resize(m);
+    scheduleIndex.resize(m);
+    for (std::size_t k = 0; k < m; ++k)
     {
         spring* s = springs[k];
         const float ma = s->a->mat->mass;
         const float mb = s->b->mat->mass;
         const float t = static_cast<float>(SPRING_WEIGHT_FACTOR * mb + ma);
         const std::size_t i = next[level[k]]++;
-        schedule[i] = {s->a->slot, s->b->slot, mb / t, ma / t, s->restLength};
+        endA[i] = s->a->slot;
+        endB[i] = s->b->slot;
+        shareA[i] = mb / t;
+        shareB[i] = ma / t;
+        restLength[i] = s->restLength;
         scheduleIndex[k] = static_cast<std::uint32_t>(i);
     }
     switchedOff = 0;
@@ -101,39 +129,117 @@ void stepArrays::movePoints(world& w, double dt)
     }
 }
 
+void stepArrays::sweepSprings()
+{
+#if defined(__x86_64__)
+    if (vectorSweeps)
+    {
+        sweepSpringsAvx2();
+        return;
+    }
+#endif
+    for (int pass = 0; pass < SPRING_PASSES; ++pass)
+        sweepSpringsScalar(0, endA.size());
+}
+
 // The correction of spring::update, on the position array: the length and
 // direction are taken before either end moves, and each end moves by its
 // share of the error along the spring.
-void stepArrays::sweepSprings()
+void stepArrays::sweepSpringsScalar(std::size_t from, std::size_t to)
 {
     vec2* const pos = positions.data();
-    const scheduledSpring* const first = schedule.data();
-    const scheduledSpring* const last = first + schedule.size();
+    for (std::size_t i = from; i < to; ++i)
+    {
+        vec2 a = pos[endA[i]];
+        vec2 b = pos[endB[i]];
+        const float dx = a.x - b.x;
+        const float dy = a.y - b.y;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        if (length == 0)
+            continue;
+        const float e = static_cast<float>(restLength[i] - length);
+        const float nx = (b.x - a.x) / length;
+        const float ny = (b.y - a.y) / length;
+        const float ka = shareA[i] * e;
+        const float kb = shareB[i] * e;
+        a.x -= nx * ka;
+        a.y -= ny * ka;
+        b.x += nx * kb;
+        b.y += ny * kb;
+        pos[endA[i]] = a;
+        pos[endB[i]] = b;
+    }
+}
+
+#if defined(__x86_64__)
+// The same correction, eight springs of one level at a time: they share no
+// point, so all sixteen ends are loaded, corrected and stored together. Every
+// operation is the scalar one lane by lane (square root and division round
+// the same way), so the results are identical.
+static_assert(sizeof(vec2) == 2 * sizeof(float), "positions are read as pairs of floats");
+
+__attribute__((target("avx2"))) void stepArrays::sweepSpringsAvx2()
+{
+    float* const base = reinterpret_cast<float*>(positions.data());
+    const __m256 zero = _mm256_setzero_ps();
     for (int pass = 0; pass < SPRING_PASSES; ++pass)
     {
-        for (const scheduledSpring* s = first; s != last; ++s)
+        std::size_t from = 0;
+        for (std::size_t levelEnd : levelStart)
         {
-            vec2 a = pos[s->a];
-            vec2 b = pos[s->b];
-            const float dx = a.x - b.x;
-            const float dy = a.y - b.y;
-            const float length = std::sqrt(dx * dx + dy * dy);
-            if (length == 0)
-                continue;
-            const float e = static_cast<float>(s->restLength - length);
-            const float nx = (b.x - a.x) / length;
-            const float ny = (b.y - a.y) / length;
-            const float ka = s->shareA * e;
-            const float kb = s->shareB * e;
-            a.x -= nx * ka;
-            a.y -= ny * ka;
-            b.x += nx * kb;
-            b.y += ny * kb;
-            pos[s->a] = a;
-            pos[s->b] = b;
+            std::size_t i = from;
+            for (; i + 8 <= levelEnd; i += 8)
+            {
+                const __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(endA.data() + i));
+                const __m256i ib = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(endB.data() + i));
+                const __m256i fa = _mm256_slli_epi32(ia, 1); // two floats per position
+                const __m256i fb = _mm256_slli_epi32(ib, 1);
+                const __m256 ax = _mm256_i32gather_ps(base, fa, 4);
+                const __m256 ay = _mm256_i32gather_ps(base + 1, fa, 4);
+                const __m256 bx = _mm256_i32gather_ps(base, fb, 4);
+                const __m256 by = _mm256_i32gather_ps(base + 1, fb, 4);
+
+                const __m256 dx = _mm256_sub_ps(ax, bx);
+                const __m256 dy = _mm256_sub_ps(ay, by);
+                const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
+                const __m256 coincident = _mm256_cmp_ps(length, zero, _CMP_EQ_OQ);
+
+                // The error in double, as the rest length is, then rounded.
+                const __m256d lengthLow = _mm256_cvtps_pd(_mm256_castps256_ps128(length));
+                const __m256d lengthHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(length, 1));
+                const __m128 eLow = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_loadu_pd(restLength.data() + i), lengthLow));
+                const __m128 eHigh =
+                    _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_loadu_pd(restLength.data() + i + 4), lengthHigh));
+                const __m256 e = _mm256_set_m128(eHigh, eLow);
+
+                const __m256 nx = _mm256_div_ps(_mm256_sub_ps(bx, ax), length);
+                const __m256 ny = _mm256_div_ps(_mm256_sub_ps(by, ay), length);
+                const __m256 ka = _mm256_mul_ps(_mm256_loadu_ps(shareA.data() + i), e);
+                const __m256 kb = _mm256_mul_ps(_mm256_loadu_ps(shareB.data() + i), e);
+                // Springs with coincident ends keep their ends where they are.
+                const __m256 newAx = _mm256_blendv_ps(_mm256_sub_ps(ax, _mm256_mul_ps(nx, ka)), ax, coincident);
+                const __m256 newAy = _mm256_blendv_ps(_mm256_sub_ps(ay, _mm256_mul_ps(ny, ka)), ay, coincident);
+                const __m256 newBx = _mm256_blendv_ps(_mm256_add_ps(bx, _mm256_mul_ps(nx, kb)), bx, coincident);
+                const __m256 newBy = _mm256_blendv_ps(_mm256_add_ps(by, _mm256_mul_ps(ny, kb)), by, coincident);
+
+                alignas(32) float out[4][8];
+                _mm256_store_ps(out[0], newAx);
+                _mm256_store_ps(out[1], newAy);
+                _mm256_store_ps(out[2], newBx);
+                _mm256_store_ps(out[3], newBy);
+                vec2* const pos = positions.data();
+                for (int lane = 0; lane < 8; ++lane)
+                {
+                    pos[endA[i + lane]] = vec2(out[0][lane], out[1][lane]);
+                    pos[endB[i + lane]] = vec2(out[2][lane], out[3][lane]);
+                }
+            }
+            sweepSpringsScalar(i, levelEnd);
+            from = levelEnd;
         }
     }
 }
+#endif
 
 // Every spring present at the start is tested once, in array order; a broken
 // one runs the removal cascade and is switched off in the schedule, which
@@ -150,8 +256,8 @@ void stepArrays::breakSprings(world& w)
         {
             delete s;
             springs[k] = nullptr;
-            schedule[scheduleIndex[k]].a = offPoint;
-            schedule[scheduleIndex[k]].b = offPoint;
+            endA[scheduleIndex[k]] = offPoint;
+            endB[scheduleIndex[k]] = offPoint;
             ++switchedOff;
             ++broken;
         }

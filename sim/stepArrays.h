@@ -29,6 +29,10 @@ class point;
 class spring;
 class world;
 
+// Whether the spring sweeps may use the processor's vector instructions when
+// it has them (on by default); the results are the same either way.
+void allowVectorSweeps(bool allow);
+
 class stepArrays
 {
 public:
@@ -36,18 +40,13 @@ public:
     void step(world& w, double dt);
 
 private:
-    struct scheduledSpring
-    {
-        std::uint32_t a; // point indices
-        std::uint32_t b;
-        float shareA; // m_b / (0.8 m_b + m_a): the part of the error end a takes
-        float shareB; // m_a / (0.8 m_b + m_a)
-        double restLength;
-    };
-
     void rebuild(world& w);
     void movePoints(world& w, double dt);
     void sweepSprings();
+    void sweepSpringsScalar(std::size_t from, std::size_t to);
+#if defined(__x86_64__)
+    void sweepSpringsAvx2();
+#endif
     void breakSprings(world& w);
     void moveWater(world& w, double dt);
 
@@ -56,7 +55,15 @@ private:
     std::vector<vec2> positions;                 // theirs, during the sweeps
     std::vector<spring*> springs;                // the world's springs in array order; broken ones null
     std::vector<std::uint32_t> scheduleIndex;    // of each spring above, in the schedule
-    std::vector<scheduledSpring> schedule;       // by level, array order within a level
+
+    // The schedule: the springs by level, array order within a level, one
+    // array per field so that eight springs load at a time.
+    std::vector<std::size_t> levelStart; // where each level begins, and the end
+    std::vector<std::uint32_t> endA;     // point indices of the ends
+    std::vector<std::uint32_t> endB;
+    std::vector<float> shareA; // m_b / (0.8 m_b + m_a): the part of the error end a takes
+    std::vector<float> shareB; // m_a / (0.8 m_b + m_a)
+    std::vector<double> restLength;
     std::size_t switchedOff = 0;                 // schedule entries of broken springs
 
     // Water, per ship: link lists in map order by point index, and the water

@@ -3,6 +3,7 @@
 // object in array order, one operation at a time.
 
 #include "sim/material.h"
+#include "sim/stepArrays.h"
 #include "sim/world.h"
 #include "tests/support/textShip.h"
 #include "tests/support/worldChecks.h"
@@ -193,8 +194,14 @@ TEST(referenceStepTest, arrayStepMatchesObjectStepBitForBit)
              EXPECT_LT(lowest, -24.9f); // down on the sea floor
          }},
     };
-    for (const pairCase& c : cases)
-        runPair(c);
+    for (bool vectors : {true, false})
+    {
+        SCOPED_TRACE(vectors ? "vector sweeps allowed" : "scalar sweeps");
+        allowVectorSweeps(vectors);
+        for (const pairCase& c : cases)
+            runPair(c);
+    }
+    allowVectorSweeps(true);
 }
 
 // Objects made or destroyed between steps must not leave the step working on
