@@ -39,6 +39,7 @@ TEST(materialsTest, elementsBecomeMaterialsOrAreSkipped)
 {
     const vec3 orange(1, 128 / 255.0f, 0);
     const std::string orangeLine = "Adding new material: \"Unspecified\" " + byteColour(255, 128, 0) + "\n";
+    const std::string badThenOrange = "Error: badly formed hex colour value!\n" + orangeLine;
     const elementCase cases[] = {
         // only a colour: every default
         {R"({"colour": "FF8000"})", true, "Unspecified", 1, 1000, orange, false, orangeLine.c_str()},
@@ -53,7 +54,7 @@ TEST(materialsTest, elementsBecomeMaterialsOrAreSkipped)
         {R"({"color": "000000", "colour": "FF8000"})", true, "Unspecified", 1, 1000, orange, false, nullptr},
         // seven digits: the badly formed line first, the first six used
         {R"({"colour": "FF80001"})", true, "Unspecified", 1, 1000, orange, false,
-         ("Error: badly formed hex colour value!\n" + orangeLine).c_str()},
+         badThenOrange.c_str()},
         // five digits: blue from the fifth alone
         {R"({"colour": "FF80F"})", true, "Unspecified", 1, 1000, vec3(1, 128 / 255.0f, 15 / 255.0f), false,
          nullptr},
