@@ -106,12 +106,13 @@ shipFigures measureShip(const std::string& name, const std::string& picture, con
         load.push_back(millisecondsSince(start));
         f.points = w->points.size();
         f.springs = w->springs.size();
-        if (f.points)
-            memory.push_back(static_cast<double>(heapBytes() - before) / static_cast<double>(f.points));
         if (flooded)
             for (point* p : w->points)
                 p->water = 1.2;
-        w->update(TICK_DT); // the first step sets up what later steps reuse
+        // The first step sets up what later steps reuse; memory counts it.
+        w->update(TICK_DT);
+        if (f.points)
+            memory.push_back(static_cast<double>(heapBytes() - before) / static_cast<double>(f.points));
         for (int i = 0; i < steps; ++i)
         {
             start = clock::now();

@@ -194,8 +194,13 @@ public:
             return iterator(this, i);
     }
 
+    // Counts every insertion, erasure and clearing in all containers of this
+    // type, so that a copy of their contents knows when it is out of date.
+    static std::uint64_t changeCount() { return changes; }
+
     void clear()
     {
+        ++changes;
         std::vector<Entry>().swap(entries);
         if constexpr (Lazy)
         {
@@ -237,6 +242,15 @@ protected:
     // objects do when they are made, are appended without a search.
     std::pair<std::size_t, bool> insertKey(const Key& key, Entry&& entry)
     {
+        auto result = placeKey(key, std::move(entry));
+        if (result.second)
+            ++changes;
+        return result;
+    }
+
+private:
+    std::pair<std::size_t, bool> placeKey(const Key& key, Entry&& entry)
+    {
         if (entries.empty() || KeyOf()(entries.back()) < key)
         {
             entries.push_back(std::move(entry));
@@ -270,6 +284,7 @@ protected:
         return {i, true};
     }
 
+protected:
     std::size_t position(const Key& key) const
     {
         auto it = std::lower_bound(entries.begin(), entries.end(), key,
@@ -285,6 +300,7 @@ protected:
     }
     void eraseAt(std::size_t i)
     {
+        ++changes;
         if constexpr (Lazy)
         {
             entries[i] = Entry(KeyOf()(entries[i]));
@@ -298,6 +314,7 @@ protected:
     }
 
     std::vector<Entry> entries;
+    static inline std::uint64_t changes = 0;
     struct nothing
     {
     };

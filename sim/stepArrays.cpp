@@ -5,8 +5,10 @@
 #include "sim/world.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -15,6 +17,58 @@ namespace
 {
 using namespace physics;
 constexpr std::size_t REBUILD_FRACTION = 8; // rebuild once 1/8 of the schedule is switched off
+// Marks a link whose far end is not below: no water runs down it.
+constexpr double NOT_DOWNHILL = -std::numeric_limits<double>::infinity();
+constexpr std::uint32_t NO_ENTRY = ~std::uint32_t(0);
+
+std::uint64_t waterLinkChanges()
+{
+    return decltype(ship::waterLinks)::changeCount() + pointLinks::changeCount();
+}
+
+// Gives each of a sequence of visits, each touching a set of points, a level
+// one more than the latest level among the earlier visits that touched any of
+// its points; returns the visits' order by level, stable within a level.
+class levelPlanner
+{
+public:
+    explicit levelPlanner(std::size_t points) : latest(points, 0) {}
+
+    template <class Touched> void add(const Touched& touched)
+    {
+        std::uint32_t l = 0;
+        for (std::uint32_t p : touched)
+            l = std::max(l, latest[p]);
+        ++l;
+        for (std::uint32_t p : touched)
+            latest[p] = l;
+        level.push_back(l);
+        if (perLevel.size() <= l)
+            perLevel.resize(l + 1, 0);
+        ++perLevel[l];
+    }
+
+    // order[i] is the visit that runs i-th; levelEnds where each level ends.
+    void plan(std::vector<std::uint32_t>& order, std::vector<std::size_t>* levelEnds = nullptr) const
+    {
+        std::vector<std::size_t> next(perLevel.size(), 0);
+        for (std::size_t l = 1; l < perLevel.size(); ++l)
+            next[l] = next[l - 1] + perLevel[l - 1];
+        if (levelEnds)
+        {
+            levelEnds->assign(next.begin() + 1, next.end());
+            levelEnds->push_back(level.size());
+        }
+        order.resize(level.size());
+        for (std::size_t k = 0; k < level.size(); ++k)
+            order[next[level[k]]++] = static_cast<std::uint32_t>(k);
+    }
+
+private:
+    std::vector<std::uint32_t> latest;
+    std::vector<std::uint32_t> level;
+    std::vector<std::size_t> perLevel{0};
+};
 
 using clock = std::chrono::steady_clock;
 
@@ -72,26 +126,11 @@ void stepArrays::rebuild(world& w)
     // to itself, and a spring whose ends coincide is never corrected.
     positions.assign(n + 1, vec2());
 
-    // Levels: one more than the latest level at either end so far.
-    std::vector<std::uint32_t> latest(n, 0);
-    std::vector<std::uint32_t> level(springs.size());
-    std::vector<std::size_t> perLevel(1, 0);
-    for (std::size_t k = 0; k < springs.size(); ++k)
-    {
-        const std::uint32_t a = springs[k]->a->slot;
-        const std::uint32_t b = springs[k]->b->slot;
-        const std::uint32_t l = std::max(latest[a], latest[b]) + 1;
-        latest[a] = latest[b] = level[k] = l;
-        if (perLevel.size() <= l)
-            perLevel.resize(l + 1, 0);
-        ++perLevel[l];
-    }
-    std::vector<std::size_t> next(perLevel.size(), 0);
-    for (std::size_t l = 1; l < perLevel.size(); ++l)
-        next[l] = next[l - 1] + perLevel[l - 1];
-
-    levelStart.assign(next.begin() + 1, next.end());
-    levelStart.push_back(springs.size());
+    levelPlanner planner(n);
+    for (spring* s : springs)
+        planner.add(std::array<std::uint32_t, 2>{s->a->slot, s->b->slot});
+    std::vector<std::uint32_t> order;
+    planner.plan(order, &levelStart);
 
     const std::size_t m = springs.size();
     endA.resize(m);
@@ -100,19 +139,18 @@ void stepArrays::rebuild(world& w)
     shareB.resize(m);
     restLength.resize(m);
     scheduleIndex.resize(m);
-    for (std::size_t k = 0; k < m; ++k)
+    for (std::size_t i = 0; i < m; ++i)
     {
-        spring* s = springs[k];
+        spring* s = springs[order[i]];
         const float ma = s->a->mat->mass;
         const float mb = s->b->mat->mass;
         const float t = static_cast<float>(SPRING_WEIGHT_FACTOR * mb + ma);
-        const std::size_t i = next[level[k]]++;
         endA[i] = s->a->slot;
         endB[i] = s->b->slot;
         shareA[i] = mb / t;
         shareB[i] = ma / t;
         restLength[i] = s->restLength;
-        scheduleIndex[k] = static_cast<std::uint32_t>(i);
+        scheduleIndex[order[i]] = static_cast<std::uint32_t>(i);
     }
     switchedOff = 0;
     builtFor = w.structureVersion;
@@ -277,93 +315,168 @@ void stepArrays::breakSprings(world& w)
         }
 }
 
+
+void stepArrays::rebuildWater(world& w)
+{
+    ships.clear();
+    for (std::size_t i = 0; i < w.ships.rawSize(); ++i)
+        if (ship* s = w.ships.raw(i))
+        {
+            ships.emplace_back();
+            buildShipWater(*s, ships.back());
+        }
+    waterBuiltFor = w.structureVersion;
+    linksBuiltFor = waterLinkChanges();
+}
+
+void stepArrays::buildShipWater(ship& s, shipWater& out)
+{
+    // The links in map order, by point index; a point linked to itself
+    // exchanges nothing and is left out.
+    std::vector<std::uint32_t> keys;
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint32_t> links;
+    levelPlanner planner(points.size());
+    std::vector<std::uint32_t> touched;
+    for (auto& [q, neighbours] : s.waterLinks)
+    {
+        keys.push_back(q->slot);
+        starts.push_back(static_cast<std::uint32_t>(links.size()));
+        touched.assign(1, q->slot);
+        for (point* n : neighbours)
+            if (n != q)
+            {
+                links.push_back(n->slot);
+                touched.push_back(n->slot);
+            }
+        planner.add(touched);
+    }
+    starts.push_back(static_cast<std::uint32_t>(links.size()));
+
+    std::vector<std::uint32_t> order;
+    planner.plan(order);
+    out.linked.clear();
+    out.linkStart.clear();
+    out.neighbour.clear();
+    std::vector<std::uint32_t> keyOf(points.size(), NO_ENTRY);
+    for (std::uint32_t k : order)
+    {
+        keyOf[keys[k]] = static_cast<std::uint32_t>(out.linked.size());
+        out.linked.push_back(keys[k]);
+        out.linkStart.push_back(static_cast<std::uint32_t>(out.neighbour.size()));
+        out.neighbour.insert(out.neighbour.end(), links.begin() + starts[k], links.begin() + starts[k + 1]);
+    }
+    out.linkStart.push_back(static_cast<std::uint32_t>(out.neighbour.size()));
+    out.downhillAmount.assign(out.neighbour.size(), 0);
+
+    // Each link once: from the lower index, with the way back when it exists.
+    auto entryOf = [&](std::uint32_t from, std::uint32_t to) {
+        const std::uint32_t k = keyOf[from];
+        if (k == NO_ENTRY)
+            return NO_ENTRY;
+        for (std::uint32_t j = out.linkStart[k]; j < out.linkStart[k + 1]; ++j)
+            if (out.neighbour[j] == to)
+                return j;
+        return NO_ENTRY;
+    };
+    out.pairs.clear();
+    for (std::size_t k = 0; k < out.linked.size(); ++k)
+    {
+        const std::uint32_t q = out.linked[k];
+        for (std::uint32_t j = out.linkStart[k]; j < out.linkStart[k + 1]; ++j)
+        {
+            const std::uint32_t n = out.neighbour[j];
+            const std::uint32_t back = entryOf(n, q);
+            if (q < n || back == NO_ENTRY)
+                out.pairs.push_back({q, n, j, back});
+        }
+    }
+}
+
 // The water step of every ship in turn, as ship::update does it on the
-// objects. The links are read afresh, and the downhill share of each link is
-// worked out once, since the water step moves no point.
+// objects.
 void stepArrays::moveWater(world& w, double dt)
 {
-    const vec2 down = w.gravity.normalise();
+    if (waterBuiltFor != w.structureVersion || linksBuiltFor != waterLinkChanges())
+        rebuildWater(w);
     water.resize(points.size());
-    for (std::size_t shipIndex = 0; shipIndex < w.ships.rawSize(); ++shipIndex)
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < w.ships.rawSize(); ++i)
+        if (ship* s = w.ships.raw(i))
+            stepShipWater(w, *s, ships[next++], dt);
+}
+
+void stepArrays::stepShipWater(world& w, ship& s, shipWater& links, double dt)
+{
+    s.admitWater(dt);
+    if (links.linked.empty())
+        return;
+
+    // How much may run down each link in one pass: it only depends on the
+    // positions, which the water step leaves alone. The way back of a link
+    // has exactly the opposite slope, so each link is measured once.
+    const vec2 down = w.gravity.normalise();
+    for (const linkPair& l : links.pairs)
     {
-        ship* s = w.ships.raw(shipIndex);
-        if (!s)
-            continue;
-        s->admitWater(dt);
-
-        linkedPoints.clear();
-        linkStart.clear();
-        neighbours.clear();
-        downhillStart.clear();
-        downhill.clear();
-        downhillAmount.clear();
-        for (auto& [q, links] : s->waterLinks)
-        {
-            linkedPoints.push_back(q->slot);
-            linkStart.push_back(static_cast<std::uint32_t>(neighbours.size()));
-            downhillStart.push_back(static_cast<std::uint32_t>(downhill.size()));
-            for (point* n : links)
-            {
-                if (n == q) // a point linked to itself exchanges nothing
-                    continue;
-                neighbours.push_back(n->slot);
-                const float c = (n->position - q->position).normalise().dot(down);
-                if (c > 0)
-                {
-                    downhill.push_back(n->slot);
-                    downhillAmount.push_back(DOWNHILL_RATE * c * dt);
-                }
-            }
-        }
-        if (linkedPoints.empty())
-            continue;
-        linkStart.push_back(static_cast<std::uint32_t>(neighbours.size()));
-        downhillStart.push_back(static_cast<std::uint32_t>(downhill.size()));
-
-        for (std::size_t i = 0; i < points.size(); ++i)
-            water[i] = points[i]->water;
-        double* const h = water.data();
-        const std::size_t keys = linkedPoints.size();
-
-        auto flowDown = [&] {
-            for (std::size_t i = 0; i < keys; ++i)
-            {
-                const std::uint32_t q = linkedPoints[i];
-                double held = h[q];
-                for (std::uint32_t j = downhillStart[i]; j < downhillStart[i + 1]; ++j)
-                {
-                    const double amount = std::min(downhillAmount[j], held);
-                    held -= amount;
-                    h[downhill[j]] += amount;
-                }
-                h[q] = held;
-            }
-        };
-        auto level = [&] {
-            for (std::size_t i = 0; i < keys; ++i)
-            {
-                const std::uint32_t q = linkedPoints[i];
-                double held = h[q];
-                if (held < SHARING_THRESHOLD)
-                    continue;
-                for (std::uint32_t j = linkStart[i]; j < linkStart[i + 1]; ++j)
-                {
-                    const double f = (h[neighbours[j]] - held) * SHARING_RATE * dt;
-                    held += f;
-                    h[neighbours[j]] -= f;
-                }
-                h[q] = held;
-            }
-        };
-        for (int round = 0; round < DOWNHILL_ROUNDS; ++round)
-        {
-            flowDown();
-            level();
-        }
-        for (int round = 0; round < EXTRA_SHARING_ROUNDS; ++round)
-            level();
-
-        for (std::size_t i = 0; i < points.size(); ++i)
-            points[i]->water = water[i];
+        const float c = (positions[l.s] - positions[l.q]).normalise().dot(down);
+        links.downhillAmount[l.forward] = c > 0 ? DOWNHILL_RATE * c * dt : NOT_DOWNHILL;
+        if (l.backward != NO_ENTRY)
+            links.downhillAmount[l.backward] = -c > 0 ? DOWNHILL_RATE * -c * dt : NOT_DOWNHILL;
     }
+
+    for (std::size_t i = 0; i < points.size(); ++i)
+        water[i] = points[i]->water;
+    double* const h = water.data();
+    const std::uint32_t* const linked = links.linked.data();
+    const std::uint32_t* const start = links.linkStart.data();
+    const std::uint32_t* const neighbour = links.neighbour.data();
+    const double* const downhill = links.downhillAmount.data();
+    const std::size_t keys = links.linked.size();
+
+    // A point never gives more than it holds at that moment; one that holds
+    // nothing gives nothing (as long as time runs forward, every amount is
+    // positive), which spares the dry parts of a ship the walk.
+    const bool forward = dt >= 0;
+    auto flowDown = [&] {
+        for (std::size_t k = 0; k < keys; ++k)
+        {
+            double held = h[linked[k]];
+            if (held == 0 && forward)
+                continue;
+            for (std::uint32_t j = start[k]; j < start[k + 1]; ++j)
+                if (downhill[j] != NOT_DOWNHILL)
+                {
+                    const double amount = std::min(downhill[j], held);
+                    held -= amount;
+                    h[neighbour[j]] += amount;
+                }
+            h[linked[k]] = held;
+        }
+    };
+    // A full point evens out with each neighbour in turn.
+    auto level = [&] {
+        for (std::size_t k = 0; k < keys; ++k)
+        {
+            double held = h[linked[k]];
+            if (held < SHARING_THRESHOLD)
+                continue;
+            for (std::uint32_t j = start[k]; j < start[k + 1]; ++j)
+            {
+                const double f = (h[neighbour[j]] - held) * SHARING_RATE * dt;
+                held += f;
+                h[neighbour[j]] -= f;
+            }
+            h[linked[k]] = held;
+        }
+    };
+    for (int round = 0; round < DOWNHILL_ROUNDS; ++round)
+    {
+        flowDown();
+        level();
+    }
+    for (int round = 0; round < EXTRA_SHARING_ROUNDS; ++round)
+        level();
+
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i]->water = water[i];
 }

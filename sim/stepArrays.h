@@ -26,6 +26,7 @@
 #include <vector>
 
 class point;
+class ship;
 class spring;
 class world;
 
@@ -66,13 +67,33 @@ private:
     std::vector<double> restLength;
     std::size_t switchedOff = 0;                 // schedule entries of broken springs
 
-    // Water, per ship: link lists in map order by point index, and the water
-    // of the linked points.
-    std::vector<double> water;
-    std::vector<std::uint32_t> linkedPoints; // the points that have links, map order
-    std::vector<std::uint32_t> linkStart;    // their neighbours: neighbours[linkStart[i]..linkStart[i+1])
-    std::vector<std::uint32_t> neighbours;
-    std::vector<std::uint32_t> downhillStart; // their lower neighbours and the share each gets per pass
-    std::vector<std::uint32_t> downhill;
-    std::vector<double> downhillAmount;
+    // Water. Each ship's links as index lists, built again only when a
+    // point, spring, ship or water link changes. A pass visits the linked
+    // points in map order, and what a visit touches is the point and its
+    // neighbours; visits that share no point are independent, so, as with
+    // the springs, the visits run level by level, which keeps every point's
+    // own sequence of exchanges and lets the processor overlap the rest.
+    struct linkPair
+    {
+        std::uint32_t q; // the link from q to s, and back if that exists
+        std::uint32_t s;
+        std::uint32_t forward;  // entries in neighbour of the two directions
+        std::uint32_t backward; // NO_ENTRY for a link made one way only
+    };
+    struct shipWater
+    {
+        std::vector<std::uint32_t> linked;     // the points with links, by level
+        std::vector<std::uint32_t> linkStart;  // their neighbours: neighbour[linkStart[k]..linkStart[k+1])
+        std::vector<std::uint32_t> neighbour;
+        std::vector<double> downhillAmount;    // per neighbour entry, this step: the flow cap
+        std::vector<linkPair> pairs;           // every link once, for the downhill amounts
+    };
+    void rebuildWater(world& w);
+    void buildShipWater(ship& s, shipWater& out);
+    void stepShipWater(world& w, ship& s, shipWater& links, double dt);
+
+    std::uint64_t waterBuiltFor = ~std::uint64_t(0);
+    std::uint64_t linksBuiltFor = ~std::uint64_t(0);
+    std::vector<shipWater> ships; // one per ship of the world, in its order
+    std::vector<double> water;    // every point's water during a ship's water step
 };
