@@ -209,6 +209,14 @@ public:
         }
     }
 
+    // Gives back the room a container grew beyond its entries.
+    void shrinkToFit()
+    {
+        entries.shrink_to_fit();
+        if constexpr (Lazy)
+            dead.shrink_to_fit();
+    }
+
     // Drops the dead entries of a lazy container in one pass.
     void compact()
     {
@@ -315,11 +323,16 @@ protected:
 
     std::vector<Entry> entries;
     static inline std::uint64_t changes = 0;
-    struct nothing
+    // Two distinct empty types, so that an eager container spends no bytes
+    // on either (members of one empty type may not share an address).
+    struct noDeadMarks
     {
     };
-    [[no_unique_address]] std::conditional_t<Lazy, std::vector<bool>, nothing> dead;
-    [[no_unique_address]] std::conditional_t<Lazy, std::size_t, nothing> deadCount{};
+    struct noDeadCount
+    {
+    };
+    [[no_unique_address]] std::conditional_t<Lazy, std::vector<bool>, noDeadMarks> dead;
+    [[no_unique_address]] std::conditional_t<Lazy, std::size_t, noDeadCount> deadCount{};
 };
 
 template <class T> struct identityKey

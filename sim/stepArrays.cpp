@@ -18,7 +18,7 @@ namespace
 using namespace physics;
 constexpr std::size_t REBUILD_FRACTION = 8; // rebuild once 1/8 of the schedule is switched off
 // Marks a link whose far end is not below: no water runs down it.
-constexpr double NOT_DOWNHILL = -std::numeric_limits<double>::infinity();
+constexpr float NOT_DOWNHILL = -std::numeric_limits<float>::infinity();
 constexpr std::uint32_t NO_ENTRY = ~std::uint32_t(0);
 
 std::uint64_t waterLinkChanges()
@@ -125,6 +125,24 @@ void stepArrays::rebuild(world& w)
     // One extra position stays at the origin: switched-off springs join it
     // to itself, and a spring whose ends coincide is never corrected.
     positions.assign(n + 1, vec2());
+
+    // The world was just built or changed shape: give back the room that
+    // containers filled one entry at a time grew beyond what they hold.
+    for (point* p : points)
+    {
+        p->triangles.shrinkToFit();
+        p->attachedSprings.shrinkToFit();
+    }
+    for (std::size_t i = 0; i < w.ships.rawSize(); ++i)
+        if (ship* s = w.ships.raw(i))
+        {
+            s->points.shrinkToFit();
+            s->springs.shrinkToFit();
+            s->triangles.shrinkToFit();
+            s->waterLinks.shrinkToFit();
+            for (auto& [q, links] : s->waterLinks)
+                links.shrinkToFit();
+        }
 
     levelPlanner planner(n);
     for (spring* s : springs)
@@ -367,7 +385,7 @@ void stepArrays::buildShipWater(ship& s, shipWater& out)
         out.neighbour.insert(out.neighbour.end(), links.begin() + starts[k], links.begin() + starts[k + 1]);
     }
     out.linkStart.push_back(static_cast<std::uint32_t>(out.neighbour.size()));
-    out.downhillAmount.assign(out.neighbour.size(), 0);
+    out.downhillSlope.assign(out.neighbour.size(), NOT_DOWNHILL);
 
     // Each link once: from the lower index, with the way back when it exists.
     auto entryOf = [&](std::uint32_t from, std::uint32_t to) {
@@ -412,16 +430,16 @@ void stepArrays::stepShipWater(world& w, ship& s, shipWater& links, double dt)
     if (links.linked.empty())
         return;
 
-    // How much may run down each link in one pass: it only depends on the
-    // positions, which the water step leaves alone. The way back of a link
-    // has exactly the opposite slope, so each link is measured once.
+    // How steeply each link runs down: it only depends on the positions,
+    // which the water step leaves alone. The way back of a link has exactly
+    // the opposite slope, so each link is measured once.
     const vec2 down = w.gravity.normalise();
     for (const linkPair& l : links.pairs)
     {
         const float c = (positions[l.s] - positions[l.q]).normalise().dot(down);
-        links.downhillAmount[l.forward] = c > 0 ? DOWNHILL_RATE * c * dt : NOT_DOWNHILL;
+        links.downhillSlope[l.forward] = c > 0 ? c : NOT_DOWNHILL;
         if (l.backward != NO_ENTRY)
-            links.downhillAmount[l.backward] = -c > 0 ? DOWNHILL_RATE * -c * dt : NOT_DOWNHILL;
+            links.downhillSlope[l.backward] = -c > 0 ? -c : NOT_DOWNHILL;
     }
 
     for (std::size_t i = 0; i < points.size(); ++i)
@@ -430,7 +448,7 @@ void stepArrays::stepShipWater(world& w, ship& s, shipWater& links, double dt)
     const std::uint32_t* const linked = links.linked.data();
     const std::uint32_t* const start = links.linkStart.data();
     const std::uint32_t* const neighbour = links.neighbour.data();
-    const double* const downhill = links.downhillAmount.data();
+    const float* const downhill = links.downhillSlope.data();
     const std::size_t keys = links.linked.size();
 
     // A point never gives more than it holds at that moment; one that holds
@@ -446,7 +464,7 @@ void stepArrays::stepShipWater(world& w, ship& s, shipWater& links, double dt)
             for (std::uint32_t j = start[k]; j < start[k + 1]; ++j)
                 if (downhill[j] != NOT_DOWNHILL)
                 {
-                    const double amount = std::min(downhill[j], held);
+                    const double amount = std::min(DOWNHILL_RATE * downhill[j] * dt, held);
                     held -= amount;
                     h[neighbour[j]] += amount;
                 }

@@ -85,7 +85,7 @@ private:
         std::vector<std::uint32_t> linked;     // the points with links, by level
         std::vector<std::uint32_t> linkStart;  // their neighbours: neighbour[linkStart[k]..linkStart[k+1])
         std::vector<std::uint32_t> neighbour;
-        std::vector<double> downhillAmount;    // per neighbour entry, this step: the flow cap
+        std::vector<float> downhillSlope;      // per neighbour entry, this step: cosine to gravity if below
         std::vector<linkPair> pairs;           // every link once, for the downhill amounts
     };
     void rebuildWater(world& w);

@@ -3,6 +3,8 @@
 #include "sim/pool.h"
 #include "sim/stepArrays.h"
 
+#include <vector>
+
 world::world(vec2 gravity, double buoyancy, double strength)
     : gravity(gravity), buoyancy(buoyancy), strength(strength)
 {
@@ -25,14 +27,16 @@ world::~world()
             s->triangles.clear();
         }
     }
+    // Each triangle once, found through its first corner, and all gathered
+    // before any goes, since no set is kept up to date from here on.
+    std::vector<triangle*> allTriangles;
     for (std::size_t i = 0; i < points.rawSize(); ++i)
-    {
         if (point* p = points.raw(i))
-        {
-            while (!p->triangles.empty())
-                delete *p->triangles.begin();
-        }
-    }
+            for (triangle* t : p->triangles)
+                if (t->a == p)
+                    allTriangles.push_back(t);
+    for (triangle* t : allTriangles)
+        delete t;
     for (std::size_t i = 0; i < springs.rawSize(); ++i)
         delete springs.raw(i);
     for (std::size_t i = 0; i < points.rawSize(); ++i)
@@ -80,6 +84,8 @@ triangle::triangle(ship* parent, point* a, point* b, point* c) : parent(parent),
 
 triangle::~triangle()
 {
+    if (a->parent->tearingDown)
+        return;
     if (parent)
         parent->triangles.erase(this);
     a->triangles.erase(this);

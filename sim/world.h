@@ -150,11 +150,11 @@ public:
     smallSet<triangle*> triangles;
     material* mat;
     bool leaking = false;
+    std::uint32_t slot = 0; // index in the world's points
 
     // The springs with this point at an end, in creation order, so that
     // destroying the point finds them without walking the whole world.
     smallSet<spring*> attachedSprings;
-    std::uint32_t slot = 0; // index in the world's points
 };
 
 class spring
