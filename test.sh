@@ -21,6 +21,6 @@ run_suite() {
 echo "== normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== sanitizer build (address, undefined) =="
-run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DFLOTSIM_SANITIZE=ON
+run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DFLOTSIM_SANITIZE=ON -DFLOTSIM_BUILD_BENCH=OFF
 
 exit $status
