@@ -1,6 +1,9 @@
 #include "render/view.h"
 
+#include "render/culling.h"
+
 #include <GL/gl.h>
+#include <algorithm>
 
 namespace
 {
@@ -53,4 +56,7 @@ void setupFrame(float camX, float camY, float zoom, int canvasWidth, int canvasH
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+
+    const float widest = std::max(pointSizeFor(zoom), lineWidthFor(zoom));
+    setFrameCullBox(cullBoxFor(visibleRectangle(camX, camY, zoom, canvasWidth, canvasHeight), canvasHeight, widest));
 }

@@ -1,4 +1,6 @@
 #include "render/drawing.h"
+
+#include "render/culling.h"
 #include "sim/material.h"
 #include "sim/world.h"
 
@@ -89,10 +91,14 @@ void world::render(double left, double right, double bottom)
 
     if (quickWaterFix)
         renderSea(left, right, bottom);
+    // What lies wholly outside the frame would leave no pixel; it is skipped.
+    const cullBox* box = frameCullBox();
     for (point* p : points)
-        p->render();
+        if (!box || !p->leaking || !box->outside(p->position))
+            p->render();
     for (spring* s : springs)
-        s->render();
+        if (!box || !box->outside(s->a->position, s->b->position))
+            s->render();
     for (ship* s : ships)
         s->render();
     if (!quickWaterFix)
@@ -139,7 +145,9 @@ void spring::render()
 // materials, or across a dry and a wet point, shades from one to the other.
 void ship::render()
 {
+    const cullBox* box = frameCullBox();
     for (triangle* t : triangles)
-        drawTriangle(t->a->position, t->b->position, t->c->position, cornerColour(*t->a), cornerColour(*t->b),
-                     cornerColour(*t->c));
+        if (!box || !box->outside(t->a->position, t->b->position, t->c->position))
+            drawTriangle(t->a->position, t->b->position, t->c->position, cornerColour(*t->a),
+                         cornerColour(*t->b), cornerColour(*t->c));
 }

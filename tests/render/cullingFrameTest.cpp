@@ -1,0 +1,117 @@
+// Frames drawn with and without skipping what lies outside the view must be
+// identical to the pixel. Runs in a real X server with Mesa's renderer.
+
+#include "render/culling.h"
+#include "render/view.h"
+#include "sim/material.h"
+#include "sim/world.h"
+#include "tests/support/glWindow.h"
+#include "tests/support/textShip.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+constexpr int WIDTH = 320;
+constexpr int HEIGHT = 240;
+
+// A block ship with everything the drawing shows: leaks, water tints, stressed
+// and broken springs, two materials.
+class cullingFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!window.ok())
+            GTEST_SKIP() << "no X display with GLX";
+        steel.colour = vec3(0.3f, 0.3f, 0.4f);
+        steel.isHull = true;
+        wood.colour = vec3(0.8f, 0.6f, 0.3f);
+        ship* s = buildTextShip(w,
+                                {std::string(60, 'w'), std::string(60, 'w'), std::string(60, 'w'),
+                                 "S" + std::string(58, 'w') + "S", std::string(60, 'S')},
+                                {{'w', &wood}, {'S', &steel}});
+        int i = 0;
+        for (point* p : s->points)
+            p->water = (i++ % 7) * 0.25;
+        w->highlightStress = true;
+        w->strength = 0.02;
+        for (int step = 0; step < 40; ++step)
+            w->update(0.02);
+        w->smash(vec2(0, 2));
+    }
+    void TearDown() override { delete w; }
+
+    std::vector<unsigned char> frame(float camX, float camY, float zoom, bool cull)
+    {
+        allowCulling(cull);
+        setupFrame(camX, camY, zoom, WIDTH, HEIGHT);
+        const viewRectangle view = visibleRectangle(camX, camY, zoom, WIDTH, HEIGHT);
+        w->render(view.left, view.right, view.bottom);
+        std::vector<unsigned char> pixels = window.pixels();
+        allowCulling(true);
+        return pixels;
+    }
+
+    glWindow window{WIDTH, HEIGHT};
+    material steel;
+    material wood;
+    world* w = new world(vec2(0, -9.8f), 4, 0.01);
+};
+
+std::size_t differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); i += 4)
+        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2])
+            ++n;
+    return n;
+}
+} // namespace
+
+TEST_F(cullingFrameTest, skippedPrimitivesLeaveTheFrameUnchanged)
+{
+    struct viewCase
+    {
+        const char* what;
+        float camX, camY, zoom;
+    };
+    const viewCase cases[] = {
+        {"whole ship in view", 0, 0, 40},
+        {"start-up zoom on the bow", 25, 2, 30},
+        // Edges 0.2 short of a row and a column of springs 0.67 wide.
+        {"close on the waterline: wide lines and points", -11.2f, 0.8f, 3},
+        {"ship reaching in from the left edge", 35, 3, 8},
+        {"edge of the view through the middle", -30.5f, 2.5f, 5},
+    };
+    const std::vector<unsigned char> empty = [&] {
+        allowCulling(true);
+        setupFrame(0, 500, 10, WIDTH, HEIGHT);
+        return window.pixels();
+    }();
+    for (const viewCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<unsigned char> culled = frame(c.camX, c.camY, c.zoom, true);
+        const std::vector<unsigned char> whole = frame(c.camX, c.camY, c.zoom, false);
+        EXPECT_EQ(differingPixels(culled, whole), 0u);
+        EXPECT_GT(differingPixels(whole, empty), 1000u) << "the ship should be in the frame";
+    }
+}
+
+TEST(cullBoxTest, boxIsTheViewWidenedByTheWidestPrimitive)
+{
+    const cullBox box = cullBoxFor({-40, 40, -30, 30}, 600, 3); // 0.1 world units per pixel
+    EXPECT_FLOAT_EQ(box.left, -40.7f);
+    EXPECT_FLOAT_EQ(box.right, 40.7f);
+    EXPECT_FLOAT_EQ(box.bottom, -30.7f);
+    EXPECT_FLOAT_EQ(box.top, 30.7f);
+    EXPECT_TRUE(box.outside(vec2(-41, 0)));
+    EXPECT_FALSE(box.outside(vec2(-40.5f, 30.5f)));
+    // A segment crossing the view from outside to outside is drawn.
+    EXPECT_FALSE(box.outside(vec2(-50, 0), vec2(50, 0)));
+    EXPECT_TRUE(box.outside(vec2(-50, 0), vec2(-45, 100)));
+    EXPECT_FALSE(box.outside(vec2(-50, -50), vec2(50, 50), vec2(-50, 50)));
+    EXPECT_TRUE(box.outside(vec2(0, 31), vec2(10, 40), vec2(-10, 35)));
+}
