@@ -300,20 +300,69 @@ def small_boat():
     return pic
 
 
-def glass_barge():
-    """A long, low barge with heavy engines stacked at both ends and a joint
-    of glass in the middle: the sea comes in through the joint, the barge
-    settles and goes down; smashing the joint splits it in two."""
-    pic, _ = decked_hull((330, 42), 10, 310, 12, (4, 8), "Hull Steel", "Cargo", 1)
-    # The joint: a slice of glass from keel to deck.
-    for y in range(0, 30):
-        for x in range(163, 167):
+def disc(pic, cx, cy, r, material):
+    """A filled disc of radius `r` around (cx, cy)."""
+    for y in range(cy - r, cy + r + 1):
+        for x in range(cx - r, cx + r + 1):
+            if (x - cx) ** 2 + (y - cy) ** 2 <= r * r + r:
+                pic.set(x, y, material)
+
+
+def locomotive(pic, x0, rail, facing):
+    """A steam locomotive with its coal tender, 78 pixels long from x0,
+    standing on the row `rail` with its chimney toward `facing` (+1 right,
+    -1 left): iron frames, black boiler and wheels, a red cab and tender."""
+
+    def rect(i0, y0, i1, y1, material):
+        # i counts from the back of the tender.
+        x = (lambda i: x0 + i) if facing > 0 else (lambda i: x0 + 77 - i)
+        pic.rect(x(i0), rail + y0, x(i1), rail + y1, material)
+
+    # Tender: three axles, a tank and a heap of coal.
+    for i in (4, 12, 20):
+        disc(pic, x0 + (i if facing > 0 else 77 - i), rail + 3, 2, "Machinery")
+    rect(0, 6, 24, 7, "Structural Iron")
+    rect(0, 8, 24, 17, "Painted Steel")
+    for k, i in enumerate(range(2, 23)):
+        rect(i, 18, i, 18 + min(k, 20 - k) // 3, "Machinery")
+    # Engine: four driving wheels and a leading wheel under the frame.
+    for i, r in ((34, 3), (44, 3), (54, 3), (64, 3), (73, 2)):
+        disc(pic, x0 + (i if facing > 0 else 77 - i), rail + 1 + r, r, "Machinery")
+    rect(26, 8, 77, 9, "Structural Iron")
+    # Cab with a window under a steel roof.
+    rect(26, 10, 37, 25, "Painted Steel")
+    rect(29, 18, 34, 22, "Glass")
+    rect(25, 26, 38, 27, "Hull Steel")
+    # Boiler, smokebox door, chimney and steam dome.
+    rect(38, 10, 72, 21, "Machinery")
+    rect(73, 10, 76, 21, "Hull Steel")
+    rect(67, 22, 71, 28, "Machinery")
+    rect(66, 29, 72, 30, "Machinery")
+    rect(50, 22, 54, 24, "Painted Steel")
+
+
+def breaking_barge():
+    """A long, low rail barge carrying a steam locomotive at each end, its
+    hull joined amidships by a brittle weld seam. The heavy ends sag while
+    the empty middle floats high, the seam cracks open from the deck down
+    and the barge breaks in two; each half goes down locomotive first."""
+    length, depth, margin = 300, 12, 10
+    pic, spans = decked_hull((length + 2 * margin, 50), margin, length, depth, (4, 8), "Hull Steel", "Cargo", 1)
+    # The seam: a slice three pixels wide from keel to deck.
+    mid = margin + length // 2
+    for x in range(mid - 1, mid + 2):
+        for y in range(0, depth + 1):
             if pic.get(x, y):
-                pic.set(x, y, "Glass")
-    # Engines stacked on deck at both ends: heavy and above the water.
-    for x0 in (14, 262):
-        pic.rect(x0, 13, x0 + 50, 34, "Machinery")
-        pic.rect(x0 + 4, 35, x0 + 46, 37, "Painted Steel")
+                pic.set(x, y, "Weld Seam")
+    # A level iron bed on the deck under each locomotive, rails on top.
+    for x0, facing in ((margin + 6, -1), (margin + length - 84, 1)):
+        rail = max(spans[x][1] for x in range(x0, x0 + 78)) + 1
+        for x in range(x0 - 2, x0 + 80):
+            pic.rect(x, spans[x][1] + 1, x, rail, "Structural Iron")
+        locomotive(pic, x0, rail, facing)
+    # Railings along the open deck, parted at the seam.
+    railing(pic, margin + 90, mid - 4, depth, "Structural Iron", "Rope")
+    railing(pic, mid + 4, margin + length - 91, depth, "Structural Iron", "Rope")
     return pic
 
 
@@ -326,7 +375,7 @@ def main():
     ships = {
         "ship.png": cargo_ship(length=240, depth=30, thickness=2, engine_top=14, levels=1, scale=1),
         "ships/fishing-boat.png": small_boat(),
-        "ships/glass-barge.png": glass_barge(),
+        "ships/breaking-barge.png": breaking_barge(),
         "ships/big-freighter.png": cargo_ship(length=1150, depth=84, thickness=3, engine_top=34, levels=2, scale=2),
     }
     for name, pic in ships.items():
