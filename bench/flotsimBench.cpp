@@ -11,6 +11,7 @@
 // elsewhere on a shared machine does not skew it; compare figures within one
 // run rather than between machines.
 
+#include "bench/benchSupport.h"
 #include "content/materials.h"
 #include "content/shipLoader.h"
 #include "game/gameController.h"
@@ -33,22 +34,6 @@
 
 namespace
 {
-using clock = std::chrono::steady_clock;
-
-double millisecondsSince(clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Heap bytes in use: the general heap plus the pools that points, springs and
 // triangles come from.
 std::size_t heapBytes()
@@ -56,18 +41,6 @@ std::size_t heapBytes()
     struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd + pointPool().bytesInUse() + springPool().bytesInUse() +
            trianglePool().bytesInUse();
-}
-
-// A solid rectangle of one grey material, as a picture on disk.
-std::string writeSolidPicture(const std::filesystem::path& folder, int width, int height)
-{
-    wxImage image(width, height);
-    unsigned char* rgb = image.GetData();
-    std::fill(rgb, rgb + static_cast<std::size_t>(width) * height * 3, 0x80);
-    const std::string path = (folder / ("solid-" + std::to_string(width) + "x" + std::to_string(height) + ".png"))
-                                 .string();
-    image.SaveFile(wxString(path.c_str(), *wxConvCurrent), wxBITMAP_TYPE_PNG);
-    return path;
 }
 
 struct shipFigures
@@ -100,7 +73,7 @@ shipFigures measureShip(const std::string& name, const std::string& picture, con
     {
         malloc_trim(0);
         const std::size_t before = heapBytes();
-        auto start = clock::now();
+        auto start = benchClock::now();
         world* w = newWorld();
         loadShipPicture(*w, materials, picture);
         load.push_back(millisecondsSince(start));
@@ -115,7 +88,7 @@ shipFigures measureShip(const std::string& name, const std::string& picture, con
             memory.push_back(static_cast<double>(heapBytes() - before) / static_cast<double>(f.points));
         for (int i = 0; i < steps; ++i)
         {
-            start = clock::now();
+            start = benchClock::now();
             w->update(TICK_DT);
             total.push_back(millisecondsSince(start));
             pointPass.push_back(w->lastStepTimings.pointPass);
@@ -123,7 +96,7 @@ shipFigures measureShip(const std::string& name, const std::string& picture, con
             breaking.push_back(w->lastStepTimings.breakPass);
             water.push_back(w->lastStepTimings.waterStep);
         }
-        start = clock::now();
+        start = benchClock::now();
         delete w;
         teardown.push_back(millisecondsSince(start));
     }
@@ -196,9 +169,7 @@ int main(int argc, char** argv)
         return 1;
     const std::filesystem::path folder = folderTemplate;
 
-    material grey;
-    grey.name = "Grey";
-    grey.colour = vec3(0x80 / 255.0f, 0x80 / 255.0f, 0x80 / 255.0f);
+    material grey = solidMaterial();
     const std::vector<material*> solidCatalogue = {&grey};
 
     struct solidCase

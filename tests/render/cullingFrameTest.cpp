@@ -1,5 +1,6 @@
-// Frames drawn with and without skipping what lies outside the view must be
-// identical to the pixel. Runs in a real X server with Mesa's renderer.
+// Frames drawn the fast way (skipping what lies outside the view, sending the
+// rest in batches) and the plain way (every primitive its own begin/end pair)
+// must be identical to the pixel. Runs in a real X server with Mesa's renderer.
 
 #include "render/culling.h"
 #include "render/view.h"
@@ -43,14 +44,16 @@ protected:
     }
     void TearDown() override { delete w; }
 
-    std::vector<unsigned char> frame(float camX, float camY, float zoom, bool cull)
+    std::vector<unsigned char> frame(float camX, float camY, float zoom, bool fast)
     {
-        allowCulling(cull);
+        allowCulling(fast);
+        allowBatching(fast);
         setupFrame(camX, camY, zoom, WIDTH, HEIGHT);
         const viewRectangle view = visibleRectangle(camX, camY, zoom, WIDTH, HEIGHT);
         w->render(view.left, view.right, view.bottom);
         std::vector<unsigned char> pixels = window.pixels();
         allowCulling(true);
+        allowBatching(true);
         return pixels;
     }
 
@@ -70,7 +73,7 @@ std::size_t differingPixels(const std::vector<unsigned char>& a, const std::vect
 }
 } // namespace
 
-TEST_F(cullingFrameTest, skippedPrimitivesLeaveTheFrameUnchanged)
+TEST_F(cullingFrameTest, fastDrawingGivesTheSameFrameAsOnePrimitiveAtATime)
 {
     struct viewCase
     {
@@ -93,10 +96,10 @@ TEST_F(cullingFrameTest, skippedPrimitivesLeaveTheFrameUnchanged)
     for (const viewCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const std::vector<unsigned char> culled = frame(c.camX, c.camY, c.zoom, true);
-        const std::vector<unsigned char> whole = frame(c.camX, c.camY, c.zoom, false);
-        EXPECT_EQ(differingPixels(culled, whole), 0u);
-        EXPECT_GT(differingPixels(whole, empty), 1000u) << "the ship should be in the frame";
+        const std::vector<unsigned char> fast = frame(c.camX, c.camY, c.zoom, true);
+        const std::vector<unsigned char> plain = frame(c.camX, c.camY, c.zoom, false);
+        EXPECT_EQ(differingPixels(fast, plain), 0u);
+        EXPECT_GT(differingPixels(plain, empty), 1000u) << "the ship should be in the frame";
     }
 }
 
