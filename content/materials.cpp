@@ -17,6 +17,11 @@ constexpr float COLOUR_BYTE_SCALE = 255;   // a colour byte b is the component b
 constexpr std::size_t COLOUR_DIGITS = 6;   // RRGGBB
 constexpr std::size_t SHORTEST_COLOUR = 5; // RRGGB still names a colour, its blue from one digit
 constexpr std::size_t QUOTED_ELEMENT_LIMIT = 120; // characters of a skipped element shown
+// The masses the single-precision dynamics carry: a much lighter point held
+// by the grab is flung so far that squared distances overflow, or its step
+// divides by too small a number; a much heavier one's weight overflows.
+constexpr float LIGHTEST_MASS = 1e-6f;
+constexpr float HEAVIEST_MASS = 1e6f;
 
 int hexDigitValue(char c)
 {
@@ -166,10 +171,11 @@ material* materialFromJson(const Json::Value& element)
         return skipped(element, "\"isHull\" is not true or false");
 
     // The dynamics divide by the mass, and breaking compares stretches with
-    // the strength per unit mass: both must be ordinary positive numbers.
+    // the strength per unit mass: both must be ordinary numbers, the mass
+    // positive and within the range above.
     const float storedMass = static_cast<float>(mass.asDouble());
-    if (!std::isfinite(storedMass) || !(storedMass > 0))
-        return skipped(element, "\"mass\" must be a positive finite number");
+    if (!(storedMass >= LIGHTEST_MASS && storedMass <= HEAVIEST_MASS))
+        return skipped(element, "\"mass\" must be a positive finite number from 1e-6 to 1e6");
     const float storedStrength = static_cast<float>(strength.asDouble() / storedMass * 1000);
     if (!std::isfinite(storedStrength))
         return skipped(element, "\"strength\" must be a finite number");
