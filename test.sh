@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Flotsim and runs the whole test suite twice: once in a normal build and
-# once under AddressSanitizer and UndefinedBehaviorSanitizer. Exits non-zero on
-# any failure.
+# once under AddressSanitizer and UndefinedBehaviorSanitizer; then builds the
+# fuzz targets with clang and runs each briefly on its seeds. Exits non-zero
+# on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 

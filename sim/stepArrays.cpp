@@ -73,6 +73,8 @@ private:
 using clock = std::chrono::steady_clock;
 
 #if defined(__x86_64__)
+// Eight springs at a time when the processor can. (Sixteen at a time with
+// AVX-512 and its scattered stores measured no faster.)
 bool vectorSweeps = __builtin_cpu_supports("avx2");
 #endif
 
@@ -82,12 +84,12 @@ double millisecondsSince(clock::time_point start)
 }
 } // namespace
 
-void allowVectorSweeps(bool allow)
+void limitVectorSweeps(int lanes)
 {
 #if defined(__x86_64__)
-    vectorSweeps = allow && __builtin_cpu_supports("avx2");
+    vectorSweeps = lanes >= 8 && __builtin_cpu_supports("avx2");
 #else
-    (void)allow;
+    (void)lanes;
 #endif
 }
 

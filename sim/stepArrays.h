@@ -30,9 +30,10 @@ class ship;
 class spring;
 class world;
 
-// Whether the spring sweeps may use the processor's vector instructions when
-// it has them (on by default); the results are the same either way.
-void allowVectorSweeps(bool allow);
+// The most springs the sweeps may correct at once with the processor's vector
+// instructions: 8, or 1 for none. By default they take eight at a time when
+// the processor has AVX2; the results are the same either way.
+void limitVectorSweeps(int lanes);
 
 class stepArrays
 {

@@ -106,13 +106,24 @@ struct scene
                        ".IIIIIIIIII."},
                       legend);
         ship* raft = buildTextShip(w, {"wwwww", "wLLLw"}, legend);
-        for (point* p : raft->points)
-        {
-            p->position.x += 15;
-            p->previousPosition.x += 15;
-        }
+        shift(raft, 15);
+        // Wide enough for levels of dozens of springs, which the sweeps take
+        // eight at a time.
+        std::vector<std::string> rows(10, std::string(70, 'w'));
+        rows[9] = std::string(70, 'L');
+        rows[4] = std::string(35, 'g') + std::string(35, 'w');
+        shift(buildTextShip(w, rows, legend), 70);
     }
     ~scene() { delete w; }
+
+    static void shift(ship* s, float dx)
+    {
+        for (point* p : s->points)
+        {
+            p->position.x += dx;
+            p->previousPosition.x += dx;
+        }
+    }
 };
 
 struct pairCase
@@ -194,14 +205,15 @@ TEST(referenceStepTest, arrayStepMatchesObjectStepBitForBit)
              EXPECT_LT(lowest, -24.9f); // down on the sea floor
          }},
     };
-    for (bool vectors : {true, false})
+    // Eight at a time where the processor can, and one at a time.
+    for (int lanes : {8, 1})
     {
-        SCOPED_TRACE(vectors ? "vector sweeps allowed" : "scalar sweeps");
-        allowVectorSweeps(vectors);
+        SCOPED_TRACE(testing::Message() << "up to " << lanes << " springs at once");
+        limitVectorSweeps(lanes);
         for (const pairCase& c : cases)
             runPair(c);
     }
-    allowVectorSweeps(true);
+    limitVectorSweeps(8);
 }
 
 // Objects made or destroyed between steps must not leave the step working on

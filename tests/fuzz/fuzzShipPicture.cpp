@@ -1,0 +1,104 @@
+// Fuzz target: ship pictures. The input is written as a PNG file and loaded
+// through the game controller's Load Ship path (a fresh world, then the
+// picture) with a copy of the shipped catalogue; the world then steps with a smash and
+// a grab, and is checked after every step.
+
+#include "game/gameController.h"
+#include "sim/world.h"
+#include "tests/fuzz/fuzzSupport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+#include <zlib.h>
+
+namespace
+{
+// Large pictures only cost time (the loader's own size limit is tested
+// elsewhere); a fuzz input stays small so that one run takes milliseconds.
+constexpr std::uint64_t FUZZ_MAX_PIXELS = 64 * 1024;
+constexpr int STEPS = 5;
+constexpr int SMASH_STEP = 2;
+constexpr int GRAB_FROM_STEP = 3;
+const vec2 GRAB_AT(0, 6);
+
+constexpr std::size_t SIGNATURE_BYTES = 8;
+constexpr std::size_t CHUNK_OVERHEAD = 12; // length, type, CRC
+
+std::uint32_t readBig32(const std::uint8_t* b)
+{
+    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
+}
+
+void writeBig32(std::uint8_t* b, std::uint32_t v)
+{
+    b[0] = static_cast<std::uint8_t>(v >> 24);
+    b[1] = static_cast<std::uint8_t>(v >> 16);
+    b[2] = static_cast<std::uint8_t>(v >> 8);
+    b[3] = static_cast<std::uint8_t>(v);
+}
+
+// Mutated chunks almost always fail their checksum, and the decoder stops
+// there. Recomputing the checksums lets half of the inputs (those of even
+// length) reach the chunk contents; the other half keep theirs and test the
+// damaged-file path.
+void repairChecksums(std::vector<std::uint8_t>& png)
+{
+    std::size_t at = SIGNATURE_BYTES;
+    while (at + CHUNK_OVERHEAD <= png.size())
+    {
+        const std::size_t length = readBig32(&png[at]);
+        if (length > png.size() - at - CHUNK_OVERHEAD)
+            return;
+        const uLong crc = crc32(0, &png[at + 4], static_cast<uInt>(length + 4));
+        writeBig32(&png[at + 8 + length], static_cast<std::uint32_t>(crc));
+        at += length + CHUNK_OVERHEAD;
+    }
+}
+
+// The picture size declared in the header chunk; 0 when there is none.
+std::uint64_t declaredPixels(const std::vector<std::uint8_t>& png)
+{
+    if (png.size() < 24)
+        return 0;
+    return std::uint64_t(readBig32(&png[16])) * readBig32(&png[20]);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    const std::filesystem::path catalogue = std::filesystem::path(FLOTSIM_DATA_DIR) / "materials.json";
+    if (!fuzzSupport::prepare())
+        return 1;
+    std::filesystem::copy_file(catalogue, "data/materials.json");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::uint8_t> png(data, data + size);
+    if (size % 2 == 0)
+        repairChecksums(png);
+    if (declaredPixels(png) > FUZZ_MAX_PIXELS)
+        return 0;
+    fuzzSupport::writeFile("ship.png", png.data(), png.size());
+    // A controller of its own for every input, so that nothing outlives the
+    // input for the leak check to report.
+    gameController game;
+    game.replaceWorld();
+    game.loadShip("ship.png");
+    world& w = *game.currentWorld;
+    fuzzSupport::check(w, 0);
+    for (int step = 1; step <= STEPS; ++step)
+    {
+        // Smash where a point is, so that something breaks whenever there is a ship.
+        if (step == SMASH_STEP && !w.points.empty())
+            w.smash(w.points[w.points.size() / 2]->position);
+        if (step >= GRAB_FROM_STEP)
+            w.grab(GRAB_AT);
+        game.update();
+        fuzzSupport::check(w, step);
+    }
+    return 0;
+}
