@@ -122,7 +122,6 @@ void stepArrays::rebuild(world& w)
     w.points.compact();
     w.springs.compact();
     points.assign(w.points.begin(), w.points.end());
-    springs.assign(w.springs.begin(), w.springs.end());
     const std::size_t n = points.size();
     // One extra position stays at the origin: switched-off springs join it
     // to itself, and a spring whose ends coincide is never corrected.
@@ -147,21 +146,20 @@ void stepArrays::rebuild(world& w)
         }
 
     levelPlanner planner(n);
-    for (spring* s : springs)
+    for (spring* s : w.springs)
         planner.add(std::array<std::uint32_t, 2>{s->a->slot, s->b->slot});
     std::vector<std::uint32_t> order;
     planner.plan(order, &levelStart);
 
-    const std::size_t m = springs.size();
+    const std::size_t m = w.springs.size();
     endA.resize(m);
     endB.resize(m);
     shareA.resize(m);
     shareB.resize(m);
     restLength.resize(m);
-    scheduleIndex.resize(m);
     for (std::size_t i = 0; i < m; ++i)
     {
-        spring* s = springs[order[i]];
+        spring* s = w.springs[order[i]];
         const float ma = s->a->mat->mass;
         const float mb = s->b->mat->mass;
         const float t = static_cast<float>(SPRING_WEIGHT_FACTOR * mb + ma);
@@ -170,7 +168,7 @@ void stepArrays::rebuild(world& w)
         shareA[i] = mb / t;
         shareB[i] = ma / t;
         restLength[i] = s->restLength;
-        scheduleIndex[order[i]] = static_cast<std::uint32_t>(i);
+        s->stepIndex = static_cast<std::uint32_t>(i);
     }
     switchedOff = 0;
     builtFor = w.structureVersion;
@@ -307,15 +305,14 @@ void stepArrays::breakSprings(world& w)
     const std::uint64_t before = w.structureVersion;
     std::uint64_t broken = 0;
     const std::uint32_t offPoint = static_cast<std::uint32_t>(points.size());
-    for (std::size_t k = 0; k < springs.size(); ++k)
+    for (std::size_t k = 0; k < w.springs.rawSize(); ++k)
     {
-        spring* s = springs[k];
+        spring* s = w.springs.raw(k);
         if (s && s->isOverstretched())
         {
+            endA[s->stepIndex] = offPoint;
+            endB[s->stepIndex] = offPoint;
             delete s;
-            springs[k] = nullptr;
-            endA[scheduleIndex[k]] = offPoint;
-            endB[scheduleIndex[k]] = offPoint;
             ++switchedOff;
             ++broken;
         }
@@ -389,26 +386,19 @@ void stepArrays::buildShipWater(ship& s, shipWater& out)
     out.linkStart.push_back(static_cast<std::uint32_t>(out.neighbour.size()));
     out.downhillSlope.assign(out.neighbour.size(), NOT_DOWNHILL);
 
-    // Each link once: from the lower index, with the way back when it exists.
-    auto entryOf = [&](std::uint32_t from, std::uint32_t to) {
-        const std::uint32_t k = keyOf[from];
-        if (k == NO_ENTRY)
-            return NO_ENTRY;
-        for (std::uint32_t j = out.linkStart[k]; j < out.linkStart[k + 1]; ++j)
-            if (out.neighbour[j] == to)
-                return j;
-        return NO_ENTRY;
-    };
-    out.pairs.clear();
+    // The way back of every link, so that each is measured once.
+    out.reverse.assign(out.neighbour.size(), NO_ENTRY);
     for (std::size_t k = 0; k < out.linked.size(); ++k)
     {
         const std::uint32_t q = out.linked[k];
         for (std::uint32_t j = out.linkStart[k]; j < out.linkStart[k + 1]; ++j)
         {
-            const std::uint32_t n = out.neighbour[j];
-            const std::uint32_t back = entryOf(n, q);
-            if (q < n || back == NO_ENTRY)
-                out.pairs.push_back({q, n, j, back});
+            const std::uint32_t n = keyOf[out.neighbour[j]]; // a link made one way only has none
+            if (n == NO_ENTRY)
+                continue;
+            for (std::uint32_t r = out.linkStart[n]; r < out.linkStart[n + 1]; ++r)
+                if (out.neighbour[r] == q)
+                    out.reverse[j] = r;
         }
     }
 }
@@ -436,12 +426,20 @@ void stepArrays::stepShipWater(world& w, ship& s, shipWater& links, double dt)
     // which the water step leaves alone. The way back of a link has exactly
     // the opposite slope, so each link is measured once.
     const vec2 down = w.gravity.normalise();
-    for (const linkPair& l : links.pairs)
+    for (std::size_t k = 0; k < links.linked.size(); ++k)
     {
-        const float c = (positions[l.s] - positions[l.q]).normalise().dot(down);
-        links.downhillSlope[l.forward] = c > 0 ? c : NOT_DOWNHILL;
-        if (l.backward != NO_ENTRY)
-            links.downhillSlope[l.backward] = -c > 0 ? -c : NOT_DOWNHILL;
+        const std::uint32_t q = links.linked[k];
+        for (std::uint32_t j = links.linkStart[k]; j < links.linkStart[k + 1]; ++j)
+        {
+            const std::uint32_t n = links.neighbour[j];
+            const std::uint32_t back = links.reverse[j];
+            if (back != NO_ENTRY && n < q)
+                continue; // measured from the other end
+            const float c = (positions[n] - positions[q]).normalise().dot(down);
+            links.downhillSlope[j] = c > 0 ? c : NOT_DOWNHILL;
+            if (back != NO_ENTRY)
+                links.downhillSlope[back] = -c > 0 ? -c : NOT_DOWNHILL;
+        }
     }
 
     for (std::size_t i = 0; i < points.size(); ++i)

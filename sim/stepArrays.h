@@ -55,8 +55,6 @@ private:
     std::uint64_t builtFor = ~std::uint64_t(0); // the world's structureVersion when built
     std::vector<point*> points;                  // the world's points, in array order
     std::vector<vec2> positions;                 // theirs, during the sweeps
-    std::vector<spring*> springs;                // the world's springs in array order; broken ones null
-    std::vector<std::uint32_t> scheduleIndex;    // of each spring above, in the schedule
 
     // The schedule: the springs by level, array order within a level, one
     // array per field so that eight springs load at a time.
@@ -74,20 +72,13 @@ private:
     // neighbours; visits that share no point are independent, so, as with
     // the springs, the visits run level by level, which keeps every point's
     // own sequence of exchanges and lets the processor overlap the rest.
-    struct linkPair
-    {
-        std::uint32_t q; // the link from q to s, and back if that exists
-        std::uint32_t s;
-        std::uint32_t forward;  // entries in neighbour of the two directions
-        std::uint32_t backward; // NO_ENTRY for a link made one way only
-    };
     struct shipWater
     {
         std::vector<std::uint32_t> linked;     // the points with links, by level
         std::vector<std::uint32_t> linkStart;  // their neighbours: neighbour[linkStart[k]..linkStart[k+1])
         std::vector<std::uint32_t> neighbour;
         std::vector<float> downhillSlope;      // per neighbour entry, this step: cosine to gravity if below
-        std::vector<linkPair> pairs;           // every link once, for the downhill amounts
+        std::vector<std::uint32_t> reverse;    // per neighbour entry: the entry of the way back, if any
     };
     void rebuildWater(world& w);
     void buildShipWater(ship& s, shipWater& out);

@@ -177,7 +177,8 @@ public:
     double restLength; // -1 at construction means "the distance now"
     material* mat;     // its strength decides breaking, its colour the drawing
 
-    std::uint32_t slot = 0; // index in the world's springs
+    std::uint32_t slot = 0;      // index in the world's springs
+    std::uint32_t stepIndex = 0; // where the step's spring schedule holds it
 };
 
 class triangle

@@ -236,6 +236,15 @@ TEST(referenceStepTest, changesBetweenStepsAreSeen)
             delete w->ships.back();
         if (i == 25)
             new ship(w);
+        if (i == 30)
+        {
+            // A link made one way only, by hand, between far points.
+            point* from = w->points[3];
+            point* to = w->points[40];
+            w->ships.front()->waterLinks[from].insert(to);
+            from->water = 2;
+            from->position.y += 3;
+        }
     };
     for (int i = 0; i < 40; ++i)
     {
