@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     const toolStart start(argc, argv, "flotsimLeakCheck PROJECT_FOLDER SHIP_PICTURE [LOADS]");
     if (!start.ok)
         return 2;
-    const long loads = argc > 3 ? std::atol(argv[3]) : DEFAULT_LOADS;
+    const long loads = start.count(DEFAULT_LOADS);
 
     std::size_t firstHeap = 0;
     std::size_t firstPools = 0;

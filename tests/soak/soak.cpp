@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     const toolStart start(argc, argv, "flotsimSoak PROJECT_FOLDER SHIP_PICTURE [STEPS [SEED]]");
     if (!start.ok)
         return 2;
-    const long steps = argc > 3 ? std::atol(argv[3]) : DEFAULT_STEPS;
+    const long steps = start.count(DEFAULT_STEPS);
     const auto seed = static_cast<std::uint32_t>(argc > 4 ? std::stoul(argv[4]) : DEFAULT_SEED);
 
     gameController game;

@@ -4,6 +4,7 @@
 // its PNG handler) and make the project folder the working folder, where the
 // game controller finds data/materials.json.
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <wx/image.h>
@@ -12,7 +13,7 @@
 class toolStart
 {
 public:
-    toolStart(int argc, char** argv, const char* usage)
+    toolStart(int argc, char** argv, const char* usage) : argc(argc), argv(argv)
     {
         if (argc < 3)
         {
@@ -26,8 +27,13 @@ public:
         ok = true;
     }
 
+    // The count that follows the picture (steps, loads), or the fallback.
+    long count(long fallback) const { return argc > 3 ? std::atol(argv[3]) : fallback; }
+
     bool ok = false; // false: the tool exits with status 2
 
 private:
+    int argc;
+    char** argv;
     wxInitializer toolkit; // the toolkit lives as long as this
 };
