@@ -4,6 +4,7 @@
 #include "render/view.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <wx/filedlg.h>
@@ -13,11 +14,13 @@
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/stopwatch.h>
 
 namespace
 {
-constexpr int TICK_MS = 20;       // one simulation step and one frame per tick
-constexpr int CANVAS_WIDTH = 640; // requested canvas size, pixels
+constexpr int TICK_MS = 20;        // one simulation step and one frame per tick
+constexpr int MIN_TICK_GAP_MS = 2; // idle time left to the toolkit after a slow tick
+constexpr int CANVAS_WIDTH = 640;  // requested canvas size, pixels
 constexpr int CANVAS_HEIGHT = 480;
 constexpr int CANVAS_BORDER = 5;          // pixels around the canvas
 constexpr float START_ZOOM = 30;          // half the visible height, world units
@@ -81,7 +84,7 @@ wxBEGIN_EVENT_TABLE(hullionFrame, wxFrame) wxEND_EVENT_TABLE()
     SetMenuBar(menuBar);
 
     tickTimer.SetOwner(this, ID_TICKTIMER);
-    tickTimer.Start(TICK_MS, wxTIMER_CONTINUOUS);
+    tickTimer.StartOnce(TICK_MS);
 
     shipFileDialog = new wxFileDialog(this, _("Select Ship Image"), wxEmptyString, wxEmptyString,
                                       _("(*.png)|*.png"), wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition,
@@ -115,7 +118,7 @@ wxBEGIN_EVENT_TABLE(hullionFrame, wxFrame) wxEND_EVENT_TABLE()
     game.running = true;
     game.camX = 0;
     game.camY = 0;
-    tickTimer.Start(-1, wxTIMER_CONTINUOUS); // -1 keeps the 20 ms period
+    tickTimer.StartOnce(TICK_MS);
 
     // The canvas's laid-out size, rather than a guess until its first size
     // event: the first frames then already have the right aspect ratio.
@@ -219,14 +222,27 @@ void hullionFrame::onAbout(wxCommandEvent&)
 
 // One tick: view, tool and step, drawing, presentation. The world steps even
 // when there is nothing to draw into, so a collapsed window does not stop time.
+//
+// The timer is re-armed by each tick for the rest of its 20 ms instead of
+// repeating by itself. A repeating timer whose ticks take longer than their
+// period is always due, and GTK then never reaches its lower-priority frame
+// work, which is where it hands out pointer motion: a heavy ship would make
+// dragging lag and lose distance. So a slow tick is followed by a short gap,
+// and a quick one keeps the 50 Hz pace.
 void hullionFrame::onTimer(wxTimerEvent&)
 {
-    const bool drawable = setupView();
-    game.update();
-    if (!drawable)
-        return;
-    game.render();
-    glFlush();
-    glCanvas->SwapBuffers();
-    glCanvas->Refresh(true);
+    const wxStopWatch tickTime;
+    if (setupView())
+    {
+        game.update();
+        game.render();
+        glFlush();
+        glCanvas->SwapBuffers();
+        glCanvas->Refresh(true);
+    }
+    else
+    {
+        game.update();
+    }
+    tickTimer.StartOnce(std::max(MIN_TICK_GAP_MS, TICK_MS - static_cast<int>(tickTime.Time())));
 }

@@ -108,6 +108,7 @@ wxBEGIN_EVENT_TABLE(settingsDialog, wxDialog) wxEND_EVENT_TABLE()
             Bind(kind, &settingsDialog::onSliderScroll, this, sliderId);
     for (long boxId : {ID_CHECKBOX2, ID_CHECKBOX1})
         Bind(wxEVT_CHECKBOX, &settingsDialog::onCheckBoxClick, this, boxId);
+    Bind(wxEVT_CHAR_HOOK, &settingsDialog::onCharHook, this);
 }
 
 // Any event re-applies all seven settings from the controls' current state,
@@ -131,4 +132,15 @@ void settingsDialog::onCheckBoxClick(wxCommandEvent&)
 {
     wxScrollEvent empty(wxEVT_NULL, 0, 0, 0);
     onSliderScroll(empty);
+}
+
+// Escape closes the dialog like its close box: the toolkit's close handling
+// hides a modeless dialog and keeps its controls as they are. The toolkit only
+// maps Escape to a Cancel or OK button, and this dialog has neither.
+void settingsDialog::onCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_ESCAPE)
+        Close();
+    else
+        event.Skip();
 }

@@ -4,6 +4,7 @@
 class hullionFrame;
 class wxCheckBox;
 class wxCommandEvent;
+class wxKeyEvent;
 class wxScrollEvent;
 class wxSlider;
 class wxStaticText;
@@ -46,6 +47,7 @@ public:
 
     void onSliderScroll(wxScrollEvent& event);
     void onCheckBoxClick(wxCommandEvent& event);
+    void onCharHook(wxKeyEvent& event);
 
 private:
     wxDECLARE_EVENT_TABLE();

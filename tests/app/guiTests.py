@@ -1,0 +1,497 @@
+#!/usr/bin/env python3
+"""Tests of the running flotsim program in a real X server.
+
+Each test starts the built program in its own folder under a private Xvfb,
+drives it with real key, button and wheel events, and checks screenshots of
+its canvas and its standard output.
+
+    guiTests.py TEST --flotsim path/to/flotsim [--keep FOLDER]
+
+--keep copies the run's folder (standard output and error, Xvfb log, the
+pictures a failing test saved) to FOLDER for a look afterwards.
+"""
+
+import argparse
+import os
+import re
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "gui"))
+
+import flotsimgui as g  # noqa: E402
+
+# The canvas as the main window lays it out: 640 x 480 pixels, so at the
+# start-up zoom of 30 one world unit is 8 pixels and world y = 0 (still water)
+# is the middle row.
+CANVAS_W, CANVAS_H = 640, 480
+START_ZOOM = 30.0
+NOTCH = 120  # wheel rotation of one notch
+
+
+def zoom_after(notches, zoom=START_ZOOM):
+    """Zoom after turning the wheel; notches away from the user are positive."""
+    return zoom * 0.998 ** (NOTCH * notches)
+
+
+def row_of(world_y, zoom, cam_y=0.0):
+    """Canvas row of a world height: 2 * zoom units span the canvas height."""
+    return CANVAS_H / 2 - (world_y - cam_y) * (CANVAS_H / 2) / zoom
+
+
+def check(condition, message):
+    if not condition:
+        raise g.GuiError(message)
+
+
+def edge_columns():
+    return [4, 10, 16, CANVAS_W - 17, CANVAS_W - 11, CANVAS_W - 5]
+
+
+def wait_rows(f, line, expected, what, timeout=30, tolerance=1.5):
+    """Waits until the line finder gives the expected row in every edge column."""
+    def at_rows(p):
+        rows = [line(p, x) for x in edge_columns()]
+        return all(r is not None and abs(r - expected) <= tolerance for r in rows)
+    try:
+        return f.wait_picture(at_rows, timeout, what)
+    except g.GuiError:
+        p = f.canvas_shot()
+        raise g.GuiError("%s: expected row %.1f, found %s" %
+                         (what, expected, [line(p, x) for x in edge_columns()]))
+
+
+def count_lines(f, text):
+    return sum(1 for line in f.lines() if line == text)
+
+
+def pause(f):
+    f.key("ctrl+p")
+    return f.wait_still()
+
+
+def choose_tool(f, index):
+    """Picks an item of the Tools menu with the keyboard: F10 opens the menu
+    bar on File, Right moves to Tools, Down walks its items."""
+    f.key("F10")
+    time.sleep(0.3)
+    f.xdotool("key", "--delay", "150", "Right", *(["Down"] * (index + 1)), "Return")
+
+
+# --- the tests --------------------------------------------------------------
+
+
+def test_startup(f):
+    check(f.window_name(f.window) == g.MAIN_TITLE, "window title is %r" % f.window_name(f.window))
+    materials = f.wait_output(r'^Adding new material: "[^"]*" \(')
+    loaded = f.wait_output(r'^Loaded ship "ship\.png": [1-9][0-9]* points')
+    check(len(f.material_colours()) == len(materials), "every material line carries a colour")
+    print("%d materials; %s" % (len(materials), loaded[0]))
+    check(f.canvas[2:] == (CANVAS_W, CANVAS_H), "canvas is %dx%d" % f.canvas[2:])
+
+    # At the start-up zoom the ship fills much of the view: its pixels show
+    # in their materials' exact colours, and the bottom rows show the sky
+    # through the half transparent sea.
+    p = f.canvas_shot()
+    ship = p.count(g.is_material(f.material_colours()))
+    sea = p.crop(0, CANVAS_H - 8, CANVAS_W, 8).fraction(g.is_colour(g.SEA_OVER_SKY, 4))
+    print("%d ship pixels, sea over sky at the bottom %.2f" % (ship, sea))
+    check(ship > 2000, "the ship shows in its materials' colours")
+    check(sea > 0.9, "the bottom rows show sky through the half transparent sea")
+
+    # Far out, 8 notches, the whole scene is in view: sky above, still water
+    # at the middle row (waves of height 1 move it by less than a pixel here),
+    # and the sea floor at -150 showing grey through the sea from its line
+    # down to the bottom edge.
+    f.wheel(-8)
+    zoom = zoom_after(-8)
+    wait_rows(f, g.floor_line, row_of(-150, zoom), "the floor line after zooming out")
+    p = f.wait_picture(lambda p: all(g.sea_line(p, x) is not None for x in edge_columns()), 20,
+                       "the sea line beside the ship")
+    rows = [g.sea_line(p, x) for x in edge_columns()]
+    sky = p.crop(0, 0, CANVAS_W, 8).fraction(g.is_colour(g.SKY, 3))
+    floor_row = int(row_of(-150, zoom)) + 2
+    band = p.crop(0, floor_row, CANVAS_W, CANVAS_H - floor_row).fraction(g.is_colour(g.SEA_OVER_FLOOR, 4))
+    print("zoomed out: sky at the top %.2f, sea line rows %s, floor band %.3f" % (sky, rows, band))
+    check(sky == 1.0, "the top rows show sky")
+    check(all(abs(r - CANVAS_H / 2) <= 2 for r in rows), "still water at the middle row")
+    check(band > 0.98, "the floor band is grey under the sea")
+    check(p.count(g.is_material(f.material_colours())) > 1000, "the whole ship shows in its colours")
+
+
+def test_camera(f):
+    f.wheel(-8)
+    zoom = zoom_after(-8)
+    wait_rows(f, g.floor_line, row_of(-150, zoom), "the floor line, 8 notches out")
+    pause(f)
+
+    # One notch away from the user brings the view closer by 0.998^120.
+    f.wheel(1)
+    zoom = zoom_after(1, zoom)
+    wait_rows(f, g.floor_line, row_of(-150, zoom), "the floor line, one notch back in")
+
+    # Dragging with the right button 100 pixels up drags the world along.
+    f.drag(3, (320, 300), (320, 200), steps=1)
+    wait_rows(f, g.floor_line, row_of(-150, zoom) - 100, "the floor line after dragging up")
+
+    # And sideways: the whole picture follows the pointer.
+    before = f.wait_still()
+    f.drag(3, (200, 100), (300, 100), steps=1)
+    f.wait_change(before)
+    after = f.wait_still()
+    same = sum(1 for y in range(0, CANVAS_H, 3) for x in range(0, CANVAS_W - 100, 3)
+               if g.close(after.pixel(x + 100, y), before.pixel(x, y), 3))
+    total = len(range(0, CANVAS_H, 3)) * len(range(0, CANVAS_W - 100, 3))
+    print("after a 100 pixel drag %.3f of the picture matches, shifted" % (same / total))
+    check(same / total > 0.97, "the picture moved right with the pointer")
+
+    # The wheel never pans: turning it at the edge keeps the middle row.
+    f.drag(3, (320, 100), (320, 200), steps=1)
+    wait_rows(f, g.floor_line, row_of(-150, zoom), "the floor line back after dragging down")
+    f.wheel(-1, at=(10, 10))
+    wait_rows(f, g.floor_line, row_of(-150, zoom_after(-1, zoom)), "the floor line after zooming at a corner")
+
+
+def test_pause(f):
+    running = f.canvas_shot()
+    f.wait_change(running, 10)
+    f.key("ctrl+p")
+    first = f.wait_still()
+    time.sleep(max(1.0, 10 * f.frame_time))  # many ticks, each drawing a frame
+    second = f.canvas_shot()
+    check(first.data == second.data, "frames taken a second apart while paused are identical")
+    f.key("ctrl+p")
+    f.wait_change(second, 10)
+
+
+def is_leak_dot(c):
+    # The leak colour, pure blue, a little softened at the dots' smooth edges.
+    return c[2] > 200 and c[0] < 60 and c[1] < 60
+
+
+# A world made for smashing: a block of timber floating with its bottom row on
+# still water, and above it a loose rope of three points, A B C. Both are far
+# too strong to break by themselves.
+TIMBER = (0xB0, 0x70, 0x40)
+ROPE = (0xE0, 0xD0, 0x70)
+
+
+def smash_world(folder):
+    with open(os.path.join(folder, "data", "materials.json"), "w") as f:
+        f.write('[{"name": "Test Timber", "colour": "#B07040", "mass": 1, "strength": 1},\n'
+                ' {"name": "Test Rope", "colour": "#E0D070", "mass": 0.2, "strength": 1}]\n')
+
+    def pixel(x, y):
+        up = 15 - y  # grid rows count up from the bottom of the picture
+        if up <= 9:
+            return TIMBER
+        if up == 14 and 19 <= x <= 21:
+            return ROPE
+        return (255, 255, 255)
+    g.write_png(os.path.join(folder, "ship.png"), 40, 16, pixel)
+
+
+def test_smash_and_water(f):
+    f.wait_output(r'^Loaded ship "ship\.png": 403 points')
+    colours = f.material_colours()
+    wet = g.is_wet(colours)
+    timber = g.is_colour(TIMBER, 2)
+    rope = g.is_colour(ROPE, 2)
+    before = pause(f)
+    dry = before.count(wet, 2)
+    found = g.centroid(before, rope, 1)
+    check(found, "the rope in view")
+    rx, ry = found[:2]
+
+    # Smash, the tool at start, acts on every tick while the button is held,
+    # paused or not. Through the middle of the block: a hole.
+    box = (320 - 60, 240 - 60, 120, 60)
+    timber_before = before.crop(*box).count(timber)
+    f.drag(1, (290, 210), (350, 210), steps=12)
+    after = f.wait_picture(lambda p: p.crop(*box).count(timber) < timber_before - 300, 20, "a hole in the block")
+    print("timber pixels around the hole %d -> %d" % (timber_before, after.crop(*box).count(timber)))
+
+    # Through the middle of the rope: B goes with both its springs, and A and
+    # C, now leaking and bare, show as blue dots where the rope was.
+    area = (int(rx) - 20, int(ry) - 10, 40, 20)
+    leaks_before = after.crop(*area).count(is_leak_dot)
+    f.move(rx, ry)
+    f.xdotool("mousedown", 1)
+    try:
+        holed = f.wait_picture(lambda p: p.crop(*area).count(rope) == 0, 20, "the rope smashed")
+    finally:
+        f.xdotool("mouseup", 1)
+    leaks = holed.crop(*area).count(is_leak_dot)
+    print("blue leak dot pixels where the rope was: %d -> %d" % (leaks_before, leaks))
+    check(leaks >= leaks_before + 4, "blue dots at the rope's loose ends")
+
+    # Running again, sea water seeps in through the block's leaking outline
+    # below the surface, and the points holding it turn blue.
+    f.key("ctrl+p")
+    t0 = time.monotonic()
+    f.wait_picture(lambda p: p.count(wet, 2) > dry + 500, 90, "water to tint the block", interval=0.5)
+    print("wet pixels (every 2nd) grew from %d after %.1f s" % (dry, time.monotonic() - t0))
+
+
+def test_grab(f):
+    colours = f.material_colours()
+    ship = g.is_material(colours)
+    # Out far enough to see the whole ship.
+    f.wheel(-7)
+    f.wait_picture(lambda p: all(g.sea_line(p, x) is not None for x in edge_columns()), 20,
+                   "sea on both sides of the ship")
+    start = g.centroid(f.canvas_shot(), ship)
+    check(start, "ship pixels to follow")
+    choose_tool(f, 1)
+    time.sleep(0.3)
+
+    # Hold the button up and to the right of the ship: every point is pulled
+    # toward the pointer on every tick while it is held.
+    target = (start[0] + 150, 20)
+    f.move(*target)
+    f.xdotool("mousedown", 1)
+    try:
+        moved = f.wait_picture(lambda p: (g.centroid(p, ship) or start)[1] < start[1] - 25, 30,
+                               "the ship to rise toward the pointer", interval=0.2)
+    finally:
+        f.xdotool("mouseup", 1)
+    end = g.centroid(moved, ship)
+    print("ship centre (%.0f, %.0f) -> (%.0f, %.0f), pointer at %s" % (start[0], start[1], end[0], end[1], target))
+    check(end[0] > start[0], "the ship also moved right, toward the pointer")
+
+
+def block_picture(path, colour, width, height):
+    g.write_png(path, width, height, lambda x, y: colour)
+
+
+def test_load_ship(f):
+    colours = f.material_colours()
+    still = pause(f)
+    loads = len(f.wait_output(r"^Loaded ship "))
+
+    # Cancelled: nothing changes.
+    f.key("ctrl+o")
+    dialog = f.wait_window(g.FILE_DIALOG_TITLE)
+    f.key("Escape", window=dialog)
+    f.wait_window_gone(g.FILE_DIALOG_TITLE)
+    after_cancel = f.wait_still()
+    check(after_cancel.data == still.data, "cancelling the file dialog leaves the picture unchanged")
+    check(len(f.wait_output(r"^Loaded ship ")) == loads, "cancelling loads nothing")
+
+    # A 40 x 12 block of one material. Paused, the new world shows it where
+    # the loader put it: bottom row on still water, centred on x = 0.
+    name, colour = sorted(colours.items())[0]
+    path = os.path.join(f.tmp, "block.png")
+    block_picture(path, colour, 40, 12)
+
+    def load(picture_path):
+        """Types the path into the file dialog's location entry (Ctrl+L) and
+        opens it. The entry may first complete the name itself, in which case
+        Return takes the completion and a second Return opens the file. On a
+        busy machine the first keys can arrive before the entry is up; then
+        the dialog is cancelled and the whole sequence tried again."""
+        for _ in range(3):
+            f.key("ctrl+o")
+            dialog = f.wait_window(g.FILE_DIALOG_TITLE)
+            time.sleep(0.5)
+            f.key("ctrl+l", window=dialog)
+            time.sleep(0.5)
+            f.type_text(picture_path)
+            for _ in range(4):
+                time.sleep(0.5)
+                f.key("Return", window=dialog)
+                try:
+                    f.wait_window_gone(g.FILE_DIALOG_TITLE, 3)
+                    return
+                except g.GuiError:
+                    pass
+            f.key("Escape", window=dialog)
+            f.wait_window_gone(g.FILE_DIALOG_TITLE)
+        raise g.GuiError("the file dialog did not take %s" % picture_path)
+
+    load(path)
+    line = f.wait_output(r"^Loaded ship ", loads + 1)[-1]
+    check(line == 'Loaded ship "%s": 480 points, 1766 springs.' % path, "load line: %s" % line)
+    own = g.is_colour(colour, 2)
+    other = g.is_material({n: c for n, c in colours.items() if c != colour})
+    p = f.wait_picture(lambda p: p.count(own, 2) > 1000, 20, "the %s block" % name)
+    print("%s block: %d pixels (every 2nd), other materials %d" % (name, p.count(own, 2), p.count(other, 2)))
+    check(p.count(other, 2) == 0, "the old ship is gone")
+    # 40 units wide at 8 pixels a unit, centred: x 160 .. 480.
+    left, right = 0, 0
+    for x in range(CANVAS_W):
+        if own(p.pixel(x, CANVAS_H // 2 - 40)):
+            left = left or x
+            right = x
+    check(abs(left - 160) <= 2 and abs(right - 471) <= 10, "block spans x %d .. %d" % (left, right))
+
+    # A second load replaces the block instead of adding to it.
+    small = os.path.join(f.tmp, "small.png")
+    block_picture(small, colour, 10, 12)
+    load(small)
+    f.wait_output(r"^Loaded ship .*small\.png\": 120 points", 1)
+    p = f.wait_picture(lambda p: 0 < p.count(own, 2) < 0.4 * 480 * 64 / 4, 20, "only the small block")
+    check(p.count(other, 2) == 0, "still no other material")
+
+
+# A world for the settings: a box of timber inside a hull of steel, floating
+# with its bottom in the water. The hull keeps the water out and stays its own
+# colour; both are strong enough to hold together at rest, weak enough to
+# stretch visibly when grabbed.
+HULL = (0x40, 0x48, 0x60)
+
+
+def floating_world(folder):
+    with open(os.path.join(folder, "data", "materials.json"), "w") as f:
+        f.write('[{"name": "Test Hull", "colour": "#404860", "mass": 2, "strength": 0.1, "isHull": true},\n'
+                ' {"name": "Test Timber", "colour": "#B07040", "mass": 1, "strength": 0.05}]\n')
+
+    def pixel(x, y):
+        up = 9 - y
+        return HULL if up < 2 or x < 1 or x > 38 else TIMBER
+    g.write_png(os.path.join(folder, "ship.png"), 40, 10, pixel)
+
+
+def test_settings(f):
+    f.wait_output(r'^Loaded ship "ship\.png": 400 points')
+    hull = g.is_colour(HULL, 2)
+    hull_in_sea = g.is_colour(g.under_sea(HULL), 4)
+    f.wheel(-7)
+    zoom = zoom_after(-7)
+    f.wait_picture(lambda p: all(g.sea_line(p, x) is not None for x in edge_columns()), 20,
+                   "sea on both sides of the ship")
+
+    f.key("ctrl+s")
+    dialog = f.wait_window(g.SETTINGS_TITLE)
+    f.xdotool("windowmove", "--sync", dialog, 700, 0)  # beside the main window, not over the canvas
+    moved = 0
+
+    def control(*keys):
+        """Keys to the dialog; each handled change prints one line."""
+        nonlocal moved
+        f.key(*keys, window=dialog)
+        f.wait_output(r"^Slider moved$", moved + 1)
+        moved = count_lines(f, "Slider moved")
+
+    # The first slider has the focus; Tab walks down the dialog.
+    # Wave Height to 10 (5 times the default amplitude), then to 0: flat.
+    control("Tab", "Tab", "End")
+
+    def sea_rows(p):
+        return [g.sea_line(p, x) for x in edge_columns()]
+    f.wait_picture(lambda p: None not in sea_rows(p) and max(sea_rows(p)) - min(sea_rows(p)) >= 3, 30,
+                   "high waves")
+    control("Home")
+    wait_rows(f, g.sea_line, row_of(0, zoom), "a flat sea at wave height 0", tolerance=1)
+    print("wave height 0: sea line flat at row %s" % sea_rows(f.canvas_shot()))
+
+    # Ocean Depth to 50: the floor rises into view.
+    control("Tab", "Tab", "Home")
+    wait_rows(f, g.floor_line, row_of(-50, zoom), "the floor at depth 50")
+
+    # Back in close, once the hull has settled into the water.
+    f.wheel(7)
+
+    def hull_below(p, match):
+        return p.crop(0, CANVAS_H // 2 + 3, CANVAS_W, 40).count(match, 2)
+    f.wait_picture(lambda p: hull_below(p, hull_in_sea) > 150, 60, "the hull in the water")
+
+    # Quick Water Fix draws the sea before the ship: the hull below the water
+    # line shows in its own colour instead of through the sea.
+    covered = hull_below(f.canvas_shot(), hull)
+    control("Tab", "Tab", "space")
+    shown = f.wait_picture(lambda p: hull_below(p, hull) > covered + 150, 30, "the ship in front of the sea")
+    print("hull pixels below the water line (every 2nd): %d -> %d" % (covered, hull_below(shown, hull)))
+
+    # Highlight Stress: overstretched springs turn pure red, and nothing else
+    # is. Grabbing pulls the ship harder than its springs can follow, and
+    # while it is held the check box alone decides whether they show red.
+    def red(p):
+        return p.count(lambda c: c[0] > 225 and c[1] < 40 and c[2] < 40, 1)
+    check(red(f.canvas_shot()) == 0, "no red before highlighting")
+    control("shift+Tab", "space")
+    choose_tool(f, 1)
+    time.sleep(0.3)
+    f.move(60, 60)
+    f.xdotool("mousedown", 1)
+    try:
+        f.wait_picture(lambda p: red(p) > 20, 30, "red springs")
+        print("red pixels with stress highlighted: %d" % red(f.canvas_shot()))
+        control("space")
+        f.wait_picture(lambda p: red(p) == 0, 30, "red gone again")
+    finally:
+        f.xdotool("mouseup", 1)
+
+    # The remaining sliders report too: Water Pressure to 0, Buoyancy to 10,
+    # Strength to 0.
+    for keys in (("shift+Tab", "shift+Tab", "Home"), ("shift+Tab", "shift+Tab", "End"), ("shift+Tab", "Home")):
+        control(*keys)
+
+    # Closing hides the dialog; showing it again shows the same one, as left,
+    # without applying anything: the sea stays flat where the ship is not.
+    f.key("Escape", window=dialog)
+    f.wait_window_gone(g.SETTINGS_TITLE)
+    f.key("ctrl+s")
+    again = f.wait_window(g.SETTINGS_TITLE)
+    check(again == dialog, "one settings dialog")
+    time.sleep(max(0.5, 4 * f.frame_time))
+    check(count_lines(f, "Slider moved") == moved, "showing the dialog applies nothing")
+    p = f.canvas_shot()
+    rows = [g.sea_line(p, x) for x in edge_columns()[3:]]
+    check(all(r == rows[0] and r is not None and abs(r - CANVAS_H / 2) <= 1 for r in rows),
+          "the sea still flat after reopening: %s" % rows)
+
+
+def test_about_and_quit(f):
+    f.key("F1")
+    box = f.wait_window(g.ABOUT_TITLE)
+    f.key("Return", window=box)
+    f.wait_window_gone(g.ABOUT_TITLE)
+    f.check_alive()
+
+    # Quit through its accelerator; the program ends by itself, cleanly.
+    f.key("alt+F4")
+    status = f.wait_exit(60)
+    errors = f.errors()
+    check(status == 0, "exit status %s; stderr:\n%s" % (status, errors[-3000:]))
+    for marker in ("AddressSanitizer", "runtime error:", "LeakSanitizer"):
+        check(marker not in errors, "sanitizer report at exit:\n%s" % errors[-3000:])
+
+
+# Tests that bring their own catalogue and start-up ship.
+WORLDS = {"smash_and_water": smash_world, "settings": floating_world}
+
+TESTS = {name[len("test_"):]: fn for name, fn in globals().items() if name.startswith("test_")}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("test", choices=sorted(TESTS))
+    parser.add_argument("--flotsim", required=True)
+    parser.add_argument("--keep")
+    args = parser.parse_args()
+    started = time.monotonic()
+    f = g.Flotsim(args.flotsim, keep=args.keep, prepare=WORLDS.get(args.test))
+    try:
+        print("flotsim up on display %s in %.1f s, canvas %s, a frame every %.3f s" %
+              (f.x.display, time.monotonic() - started, f.canvas, f.frame_time))
+        TESTS[args.test](f)
+        f.check_alive() if args.test != "about_and_quit" else None
+        print("%s passed in %.1f s" % (args.test, time.monotonic() - started))
+        return 0
+    except Exception:
+        traceback.print_exc()
+        try:
+            f.screenshot().save_png(os.path.join(f.tmp, "failure.png"))
+        except Exception:
+            pass
+        print("--- flotsim stdout (last lines):\n" + "\n".join(f.lines()[-20:]))
+        print("--- flotsim stderr (end):\n" + f.errors()[-2000:])
+        return 1
+    finally:
+        f.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
