@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <vector>
-#include <zlib.h>
 
 namespace
 {
@@ -39,6 +38,19 @@ void writeBig32(std::uint8_t* b, std::uint32_t v)
     b[3] = static_cast<std::uint8_t>(v);
 }
 
+// The checksum of PNG chunks: CRC-32, polynomial 0xEDB88320 (reflected).
+std::uint32_t chunkCrc(const std::uint8_t* bytes, std::size_t size)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 // Mutated chunks almost always fail their checksum, and the decoder stops
 // there. Recomputing the checksums lets half of the inputs (those of even
 // length) reach the chunk contents; the other half keep theirs and test the
@@ -51,8 +63,7 @@ void repairChecksums(std::vector<std::uint8_t>& png)
         const std::size_t length = readBig32(&png[at]);
         if (length > png.size() - at - CHUNK_OVERHEAD)
             return;
-        const uLong crc = crc32(0, &png[at + 4], static_cast<uInt>(length + 4));
-        writeBig32(&png[at + 8 + length], static_cast<std::uint32_t>(crc));
+        writeBig32(&png[at + 8 + length], chunkCrc(&png[at + 4], length + 4));
         at += length + CHUNK_OVERHEAD;
     }
 }
