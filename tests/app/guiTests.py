@@ -170,26 +170,31 @@ def is_leak_dot(c):
     return c[2] > 200 and c[0] < 60 and c[1] < 60
 
 
+def write_world(folder, materials, width, height, colour_at):
+    """Fills a run folder with a catalogue (a list of JSON texts) and a
+    start-up ship; colour_at(x, up) gives the picture's pixels with rows
+    counted up from its bottom, as the loader counts them."""
+    with open(os.path.join(folder, "data", "materials.json"), "w") as f:
+        f.write("[" + ",\n ".join(materials) + "]\n")
+    g.write_png(os.path.join(folder, "ship.png"), width, height, lambda x, y: colour_at(x, height - 1 - y))
+
+
 # A world made for smashing: a block of timber floating with its bottom row on
 # still water, and above it a loose rope of three points, A B C. Both are far
 # too strong to break by themselves.
 TIMBER = (0xB0, 0x70, 0x40)
 ROPE = (0xE0, 0xD0, 0x70)
+WHITE = (255, 255, 255)
 
 
 def smash_world(folder):
-    with open(os.path.join(folder, "data", "materials.json"), "w") as f:
-        f.write('[{"name": "Test Timber", "colour": "#B07040", "mass": 1, "strength": 1},\n'
-                ' {"name": "Test Rope", "colour": "#E0D070", "mass": 0.2, "strength": 1}]\n')
-
-    def pixel(x, y):
-        up = 15 - y  # grid rows count up from the bottom of the picture
+    def colour_at(x, up):
         if up <= 9:
             return TIMBER
-        if up == 14 and 19 <= x <= 21:
-            return ROPE
-        return (255, 255, 255)
-    g.write_png(os.path.join(folder, "ship.png"), 40, 16, pixel)
+        return ROPE if up == 14 and 19 <= x <= 21 else WHITE
+    write_world(folder, ['{"name": "Test Timber", "colour": "#B07040", "mass": 1, "strength": 1}',
+                         '{"name": "Test Rope", "colour": "#E0D070", "mass": 0.2, "strength": 1}'],
+                40, 16, colour_at)
 
 
 def test_smash_and_water(f):
@@ -343,14 +348,11 @@ HULL = (0x40, 0x48, 0x60)
 
 
 def floating_world(folder):
-    with open(os.path.join(folder, "data", "materials.json"), "w") as f:
-        f.write('[{"name": "Test Hull", "colour": "#404860", "mass": 2, "strength": 0.1, "isHull": true},\n'
-                ' {"name": "Test Timber", "colour": "#B07040", "mass": 1, "strength": 0.05}]\n')
-
-    def pixel(x, y):
-        up = 9 - y
+    def colour_at(x, up):
         return HULL if up < 2 or x < 1 or x > 38 else TIMBER
-    g.write_png(os.path.join(folder, "ship.png"), 40, 10, pixel)
+    write_world(folder, ['{"name": "Test Hull", "colour": "#404860", "mass": 2, "strength": 0.1, "isHull": true}',
+                         '{"name": "Test Timber", "colour": "#B07040", "mass": 1, "strength": 0.05}'],
+                40, 10, colour_at)
 
 
 def test_settings(f):
