@@ -43,9 +43,12 @@ const long hullionFrame::ID_ABOUT = wxNewId();
 const long hullionFrame::ID_TICKTIMER = wxNewId();
 
 // Every handler is connected in the constructor.
-wxBEGIN_EVENT_TABLE(hullionFrame, wxFrame) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(hullionFrame, wxFrame)
+wxEND_EVENT_TABLE()
 
-    hullionFrame::hullionFrame(wxWindow* parent, wxWindowID id)
+hullionFrame::hullionFrame(wxWindow* parent, wxWindowID id)
+// clang-format on
 {
     Create(parent, id, _("Flotsim Alpha 1.2"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE,
            _T("id"));

@@ -43,10 +43,12 @@ const long settingsDialog::ID_CHECKBOX2 = wxNewId();
 const long settingsDialog::ID_CHECKBOX1 = wxNewId();
 
 // Every handler is connected in the constructor.
-wxBEGIN_EVENT_TABLE(settingsDialog, wxDialog) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(settingsDialog, wxDialog)
+wxEND_EVENT_TABLE()
 
-    settingsDialog::settingsDialog(hullionFrame* parent, wxWindowID id)
-    : parentFrame(parent)
+settingsDialog::settingsDialog(hullionFrame* parent, wxWindowID id) : parentFrame(parent)
+// clang-format on
 {
     Create(parent, id, _("Tolvek's Flotsim"), wxDefaultPosition, wxDefaultSize, DIALOG_STYLE, _T("id"));
     SetMinSize(wxSize(MIN_WIDTH, MIN_HEIGHT));
