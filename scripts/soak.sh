@@ -8,20 +8,22 @@
 #      compared between the first load and the last, and LeakSanitizer at exit;
 #   3. the same leak check in a normal build under valgrind --leak-check=full.
 #   scripts/soak.sh [STEPS [LOADS [SHIP_PICTURE]]]
-# SOAK_SANITIZE_BUILD and SOAK_BUILD choose the two build folders (default
-# build-sanitize and build, those of test.sh); SOAK_SEED another seed.
+# The sanitizer runs use an optimised build of their own (build-soak), some
+# seven times faster than the debug one of test.sh; the valgrind run uses
+# test.sh's normal build. SOAK_SANITIZE_BUILD and SOAK_BUILD choose other
+# folders, SOAK_SEED another seed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 steps=${1:-100000}
 loads=${2:-1000}
 ship=${3:-data/ships/fishing-boat.png}
-sanitizeDir=${SOAK_SANITIZE_BUILD:-build-sanitize}
+sanitizeDir=${SOAK_SANITIZE_BUILD:-build-soak}
 plainDir=${SOAK_BUILD:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
 tools=(flotsimSoak flotsimLeakCheck)
 
-cmake -S . -B "$sanitizeDir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFLOTSIM_SANITIZE=ON >/dev/null
+cmake -S . -B "$sanitizeDir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOTSIM_SANITIZE=ON >/dev/null
 cmake --build "$sanitizeDir" -j "$jobs" --target "${tools[@]}"
 cmake -S . -B "$plainDir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$plainDir" -j "$jobs" --target flotsimLeakCheck
