@@ -3,7 +3,10 @@
 // repeats. After every step the world is checked (every point listed once,
 // triangle sets consistent, water links symmetric, positions finite, water
 // never negative); the first violation ends the run with a message and exit
-// status 1. A summary line closes a clean run.
+// status 1. Once the ship has lost three quarters of its springs it is
+// loaded anew through the Load Ship path (a fresh world, then the picture),
+// so that the whole run works on real structure. A summary line closes a
+// clean run.
 //
 //   flotsimSoak PROJECT_FOLDER SHIP_PICTURE [STEPS [SEED]]
 //
@@ -35,12 +38,14 @@ constexpr int GRAB_SHORTEST = 10; // ticks
 constexpr int GRAB_LONGEST = 250;
 constexpr float SMASH_SCATTER = 1.0f; // world units around a live point
 constexpr float GRAB_SCATTER = 8.0f;
+constexpr std::size_t RELOAD_BELOW_SPRINGS_DIVISOR = 4; // reload under a quarter of the springs
 
 struct soakCounts
 {
     long steps = 0;
     long smashes = 0;
     long grabTicks = 0;
+    long reloads = 0;
 };
 
 class soakRun
@@ -103,20 +108,26 @@ int main(int argc, char** argv)
 
     gameController game;
     game.loadShip(argv[2]);
-    world& w = *game.currentWorld;
-    if (w.points.empty())
+    if (game.currentWorld->springs.empty())
     {
-        std::cerr << "soak: the ship has no points; nothing to soak\n";
+        std::cerr << "soak: the ship has no springs; nothing to soak\n";
         return 2;
     }
-    const std::size_t startPoints = w.points.size();
-    const std::size_t startSprings = w.springs.size();
+    const std::size_t startPoints = game.currentWorld->points.size();
+    const std::size_t startSprings = game.currentWorld->springs.size();
 
     soakRun run(seed);
     soakCounts counts;
     const auto began = std::chrono::steady_clock::now();
     for (counts.steps = 1; counts.steps <= steps; ++counts.steps)
     {
+        if (game.currentWorld->springs.size() < startSprings / RELOAD_BELOW_SPRINGS_DIVISOR)
+        {
+            game.replaceWorld();
+            game.loadShip(argv[2]);
+            ++counts.reloads;
+        }
+        world& w = *game.currentWorld;
         run.applyTools(w, counts);
         game.update();
         const std::string fault = firstWorldFault(w);
@@ -127,9 +138,10 @@ int main(int argc, char** argv)
         }
     }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - began;
+    const world& w = *game.currentWorld;
     std::cout << "soak: " << steps << " steps, seed " << seed << ", " << counts.smashes << " smashes, "
-              << counts.grabTicks << " grab ticks; points " << startPoints << " -> " << w.points.size()
-              << ", springs " << startSprings << " -> " << w.springs.size() << "; " << seconds.count()
-              << " s\n";
+              << counts.grabTicks << " grab ticks, " << counts.reloads << " reloads; points " << startPoints
+              << " -> " << w.points.size() << ", springs " << startSprings << " -> " << w.springs.size()
+              << "; " << seconds.count() << " s\n";
     return 0;
 }
