@@ -232,27 +232,37 @@ class Flotsim:
             workdir = os.path.join(self.tmp, "run")
             os.makedirs(os.path.join(workdir, "data"))
             prepare(workdir)
-        self.proc = subprocess.Popen(
-            [self.binary], cwd=workdir, env=env,
-            stdin=subprocess.DEVNULL,
-            stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"))
+        self.workdir = workdir
         self.canvas = None
         try:
+            # The server answers before the program starts, so that a program
+            # that cannot reach it points at the program.
+            wait_until(lambda: self.run("xdotool", "getdisplaygeometry", check=False) != "", 30,
+                       "the X server %s to answer" % self.x.display, interval=0.1)
+            self.start()
             self.window = self.wait_window(MAIN_TITLE, 60)
             wait_until(self.find_canvas, 60, "the canvas to show a first frame")
             self.frame_time = self.measure_frame_time()
         except BaseException:
-            print("--- flotsim stderr:\n" + self.errors()[-2000:])
+            print("--- on display %s, flotsim stderr:\n%s" % (self.x.display, self.errors()[-2000:]))
             self.stop()
             raise
 
     # --- process and output -------------------------------------------------
+
+    def start(self):
+        self.proc = subprocess.Popen(
+            [self.binary], cwd=self.workdir, env=self.env,
+            stdin=subprocess.DEVNULL,
+            stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"))
 
     def output(self):
         with open(self.stdout_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
 
     def errors(self):
+        if not os.path.exists(self.stderr_path):
+            return ""
         with open(self.stderr_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
 

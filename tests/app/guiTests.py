@@ -307,7 +307,7 @@ def test_load_ship(f):
                 time.sleep(0.5)
                 f.key("Return", window=dialog)
                 try:
-                    f.wait_window_gone(g.FILE_DIALOG_TITLE, 3)
+                    f.wait_window_gone(g.FILE_DIALOG_TITLE, max(3, 5 * f.frame_time))
                     return
                 except g.GuiError:
                     pass
@@ -462,7 +462,16 @@ def test_about_and_quit(f):
 
 
 # Tests that bring their own catalogue and start-up ship.
-WORLDS = {"smash_and_water": smash_world, "settings": floating_world}
+# The rest use the small floating box too, so that they stay quick in a
+# sanitizer build; the start-up test and Quit take the shipped data.
+WORLDS = {
+    "smash_and_water": smash_world,
+    "settings": floating_world,
+    "camera": floating_world,
+    "pause": floating_world,
+    "grab": floating_world,
+    "load_ship": floating_world,
+}
 
 TESTS = {name[len("test_"):]: fn for name, fn in globals().items() if name.startswith("test_")}
 
