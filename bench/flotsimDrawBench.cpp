@@ -1,7 +1,7 @@
 // How long a frame of drawing takes: a solid 400 x 250 ship, dry, drawn
 // into a 1024 x 768 window, zoomed out to show the whole ship and at the
-// start-up zoom, the fast way (primitives outside the view skipped, the rest
-// sent in batches) and, for comparison, one begin/end pair per primitive. Needs an X server with GLX (run it under
+// start-up zoom, with the primitives outside the view skipped and, for
+// comparison, all of them sent. Needs an X server with GLX (run it under
 // xvfb-run with LIBGL_ALWAYS_SOFTWARE=1 to measure Mesa's software renderer).
 
 #include "bench/benchSupport.h"
@@ -22,10 +22,9 @@ namespace
 constexpr int WIDTH = 1024;
 constexpr int HEIGHT = 768;
 
-double frameMilliseconds(world& w, float zoom, bool fast, int frames, const glWindow& window)
+double frameMilliseconds(world& w, float zoom, bool cull, int frames, const glWindow& window)
 {
-    allowCulling(fast);
-    allowBatching(fast);
+    allowCulling(cull);
     std::vector<double> times;
     for (int i = 0; i < frames + 1; ++i)
     {
@@ -39,7 +38,6 @@ double frameMilliseconds(world& w, float zoom, bool fast, int frames, const glWi
         window.swap();
     }
     allowCulling(true);
-    allowBatching(true);
     return median(times);
 }
 } // namespace
@@ -70,7 +68,7 @@ int main(int argc, char** argv)
 
     std::printf("Drawing a solid 400 x 250 ship (%zu points, %zu springs) into %d x %d pixels\n", w.points.size(),
                 w.springs.size(), WIDTH, HEIGHT);
-    std::printf("%-28s %14s %14s\n", "view", "fast ms", "one by one ms");
+    std::printf("%-28s %14s %14s\n", "view", "culled ms", "all sent ms");
     struct viewCase
     {
         const char* name;

@@ -8,7 +8,6 @@ constexpr float SMOOTHING_PIXELS = 4;
 cullBox currentBox;
 bool haveBox = false;
 bool cullingAllowed = true;
-bool batchesAllowed = true;
 } // namespace
 
 cullBox cullBoxFor(const viewRectangle& view, int canvasHeight, float widestPixels)
@@ -28,7 +27,3 @@ void setFrameCullBox(const cullBox& box)
 const cullBox* frameCullBox() { return haveBox && cullingAllowed ? &currentBox : nullptr; }
 
 void allowCulling(bool allow) { cullingAllowed = allow; }
-
-void allowBatching(bool allow) { batchesAllowed = allow; }
-
-bool batchingAllowed() { return batchesAllowed; }

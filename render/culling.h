@@ -43,9 +43,3 @@ const cullBox* frameCullBox();
 
 // Culling is on unless switched off, which only comparisons need.
 void allowCulling(bool allow);
-
-// Leaks, springs and triangles go to GL a batch per kind from arrays filled
-// every frame, unless switched off (again for comparisons): then each is its
-// own begin/end pair.
-void allowBatching(bool allow);
-bool batchingAllowed();

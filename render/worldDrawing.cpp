@@ -15,82 +15,6 @@ constexpr float SEA_RGBA[4] = {0, 0.25f, 1, 0.5f};     // half transparent, so t
 constexpr float FLOOR_RGBA[4] = {0.5f, 0.5f, 0.5f, 1}; // sea floor grey
 
 void vertex(vec2 p) { glVertex3f(p.x, p.y, DRAW_Z); }
-
-// One kind of primitive for a whole frame, sent in one call from arrays
-// filled afresh every frame: the same vertices and colours, in the same
-// order, as one begin/end pair per primitive would send, without the cost of
-// a call per vertex.
-class batch
-{
-public:
-    void clear()
-    {
-        vertices.clear();
-        colours.clear();
-    }
-    void add(vec2 p, vec3 c)
-    {
-        vertices.push_back({p.x, p.y, DRAW_Z});
-        colours.push_back({c.x, c.y, c.z, 1});
-    }
-    void draw(GLenum mode) const
-    {
-        if (vertices.empty())
-            return;
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, vertices.data());
-        glColorPointer(4, GL_FLOAT, 0, colours.data());
-        glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
-        glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-    }
-
-private:
-    struct xyz
-    {
-        float x, y, z;
-    };
-    struct rgba
-    {
-        float r, g, b, a;
-    };
-    std::vector<xyz> vertices;
-    std::vector<rgba> colours;
-};
-
-// Leaks, springs and triangles in the order and colours of the per-object
-// drawing below, a batch each.
-void drawBatched(world& w, const cullBox* box)
-{
-    static batch primitives;
-    primitives.clear();
-    for (point* p : w.points)
-        if (p->leaking && (!box || !box->outside(p->position)))
-            primitives.add(p->position, LEAK_COLOUR);
-    primitives.draw(GL_POINTS);
-
-    primitives.clear();
-    for (spring* s : w.springs)
-        if (!box || !box->outside(s->a->position, s->b->position))
-        {
-            const lineColours colours = springColours(*s);
-            primitives.add(s->a->position, colours.a);
-            primitives.add(s->b->position, colours.b);
-        }
-    primitives.draw(GL_LINES);
-
-    primitives.clear();
-    for (ship* s : w.ships)
-        for (triangle* t : s->triangles)
-            if (!box || !box->outside(t->a->position, t->b->position, t->c->position))
-            {
-                primitives.add(t->a->position, cornerColour(*t->a));
-                primitives.add(t->b->position, cornerColour(*t->b));
-                primitives.add(t->c->position, cornerColour(*t->c));
-            }
-    primitives.draw(GL_TRIANGLES);
-}
 } // namespace
 
 void setColour(vec3 c) { glColor4f(c.x, c.y, c.z, 1); }
@@ -169,19 +93,14 @@ void world::render(double left, double right, double bottom)
         renderSea(left, right, bottom);
     // What lies wholly outside the frame would leave no pixel; it is skipped.
     const cullBox* box = frameCullBox();
-    if (batchingAllowed())
-        drawBatched(*this, box);
-    else
-    {
-        for (point* p : points)
-            if (!box || !p->leaking || !box->outside(p->position))
-                p->render();
-        for (spring* s : springs)
-            if (!box || !box->outside(s->a->position, s->b->position))
-                s->render();
-        for (ship* s : ships)
+    for (point* p : points)
+        if (!box || !p->leaking || !box->outside(p->position))
+            p->render();
+    for (spring* s : springs)
+        if (!box || !box->outside(s->a->position, s->b->position))
             s->render();
-    }
+    for (ship* s : ships)
+        s->render();
     if (!quickWaterFix)
         renderSea(left, right, bottom);
 }

@@ -1,6 +1,5 @@
-// Frames drawn the fast way (skipping what lies outside the view, sending the
-// rest in batches) and the plain way (every primitive its own begin/end pair)
-// must be identical to the pixel. Runs in a real X server with Mesa's renderer.
+// Frames drawn with and without skipping what lies outside the view must be
+// identical to the pixel. Runs in a real X server with Mesa's renderer.
 
 #include "render/culling.h"
 #include "render/view.h"
@@ -47,13 +46,11 @@ protected:
     std::vector<unsigned char> frame(float camX, float camY, float zoom, bool fast)
     {
         allowCulling(fast);
-        allowBatching(fast);
         setupFrame(camX, camY, zoom, WIDTH, HEIGHT);
         const viewRectangle view = visibleRectangle(camX, camY, zoom, WIDTH, HEIGHT);
         w->render(view.left, view.right, view.bottom);
         std::vector<unsigned char> pixels = window.pixels();
         allowCulling(true);
-        allowBatching(true);
         return pixels;
     }
 
@@ -73,7 +70,7 @@ std::size_t differingPixels(const std::vector<unsigned char>& a, const std::vect
 }
 } // namespace
 
-TEST_F(cullingFrameTest, fastDrawingGivesTheSameFrameAsOnePrimitiveAtATime)
+TEST_F(cullingFrameTest, skippingWhatIsOutsideLeavesTheFrameUnchanged)
 {
     struct viewCase
     {
