@@ -9,6 +9,7 @@ Set FLOTSIM_GUI_DISPLAY to an existing display (":0") to watch a session on a
 desktop instead; without it the tests never touch the user's display.
 """
 
+import ctypes
 import os
 import re
 import select
@@ -52,6 +53,13 @@ def close(a, b, tolerance):
 
 class GuiError(AssertionError):
     pass
+
+
+def die_with_parent():
+    """Run in each child before it starts: the X server and the program end
+    with the driver, even when a test runner kills the driver on a timeout."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def wait_until(condition, timeout, what, interval=0.05):
@@ -161,7 +169,8 @@ class XServer:
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
              "%dx%dx24" % SCREEN, "-nolisten", "tcp", "+extension", "GLX"],
-            pass_fds=(write_end,), stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+            pass_fds=(write_end,), stdout=log, stderr=log, stdin=subprocess.DEVNULL,
+            preexec_fn=die_with_parent)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 30
@@ -253,7 +262,7 @@ class Flotsim:
     def start(self):
         self.proc = subprocess.Popen(
             [self.binary], cwd=self.workdir, env=self.env,
-            stdin=subprocess.DEVNULL,
+            stdin=subprocess.DEVNULL, preexec_fn=die_with_parent,
             stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"))
 
     def output(self):
