@@ -55,15 +55,12 @@ struct shipFigures
     double teardownMs = 0;
 };
 
-world* newWorld()
-{
-    return new world(vec2(0, -9.8f), 4, 0.01);
-}
+world* newWorld() { return new world(vec2(0, -9.8f), 4, 0.01); }
 
 // Loads the picture, optionally floods it, steps it and takes it down again,
 // repeating the whole for the medians.
-shipFigures measureShip(const std::string& name, const std::string& picture, const std::vector<material*>& materials,
-                        bool flooded, int steps, int repeats)
+shipFigures measureShip(const std::string& name, const std::string& picture,
+                        const std::vector<material*>& materials, bool flooded, int steps, int repeats)
 {
     shipFigures f;
     f.name = name + (flooded ? ", flooded" : ", dry");
@@ -118,8 +115,8 @@ void printHeader()
 void print(const shipFigures& f)
 {
     std::printf("%-34s %9zu %9zu %8.2f %8.2f %8.2f %8.2f %8.2f %8.1f %8.0f %9.2f\n", f.name.c_str(), f.points,
-                f.springs, f.stepMs, f.step.pointPass, f.step.springSweeps, f.step.breakPass, f.step.waterStep,
-                f.loadMs, f.bytesPerPoint, f.teardownMs);
+                f.springs, f.stepMs, f.step.pointPass, f.step.springSweeps, f.step.breakPass,
+                f.step.waterStep, f.loadMs, f.bytesPerPoint, f.teardownMs);
     std::fflush(stdout);
 }
 

@@ -66,8 +66,8 @@ int main(int argc, char** argv)
     std::cout.clear();
     std::filesystem::remove_all(folderTemplate);
 
-    std::printf("Drawing a solid 400 x 250 ship (%zu points, %zu springs) into %d x %d pixels\n", w.points.size(),
-                w.springs.size(), WIDTH, HEIGHT);
+    std::printf("Drawing a solid 400 x 250 ship (%zu points, %zu springs) into %d x %d pixels\n",
+                w.points.size(), w.springs.size(), WIDTH, HEIGHT);
     std::printf("%-28s %14s %14s\n", "view", "culled ms", "all sent ms");
     struct viewCase
     {

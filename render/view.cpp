@@ -58,5 +58,6 @@ void setupFrame(float camX, float camY, float zoom, int canvasWidth, int canvasH
     glLoadIdentity();
 
     const float widest = std::max(pointSizeFor(zoom), lineWidthFor(zoom));
-    setFrameCullBox(cullBoxFor(visibleRectangle(camX, camY, zoom, canvasWidth, canvasHeight), canvasHeight, widest));
+    setFrameCullBox(
+        cullBoxFor(visibleRectangle(camX, camY, zoom, canvasWidth, canvasHeight), canvasHeight, widest));
 }

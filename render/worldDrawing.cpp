@@ -1,6 +1,5 @@
-#include "render/drawing.h"
-
 #include "render/culling.h"
+#include "render/drawing.h"
 #include "sim/material.h"
 #include "sim/world.h"
 

@@ -387,8 +387,8 @@ public:
 // needs: operator[], find, count, erase, ordered iteration over entries with
 // `first` and `second`.
 template <class K, class V, bool Lazy>
-class sortedMap : public detail::sortedEntries<detail::mapEntry<K, V>, K, detail::firstKey<detail::mapEntry<K, V>>,
-                                               Lazy>
+class sortedMap
+    : public detail::sortedEntries<detail::mapEntry<K, V>, K, detail::firstKey<detail::mapEntry<K, V>>, Lazy>
 {
     using entry = detail::mapEntry<K, V>;
     using base = detail::sortedEntries<entry, K, detail::firstKey<entry>, Lazy>;

@@ -10,14 +10,14 @@ namespace
 {
 using physics::SPRING_WEIGHT_FACTOR;
 using physics::WATER_DRAG_BASE;
-constexpr double WAVE_FREQUENCY_LONG = 0.1;  // per world unit
+constexpr double WAVE_FREQUENCY_LONG = 0.1; // per world unit
 constexpr double WAVE_AMPLITUDE_LONG = 0.5;
 constexpr double WAVE_FREQUENCY_SHORT = 0.3; // per world unit
 constexpr double WAVE_AMPLITUDE_SHORT = 0.3;
-constexpr double WAVE_SPEED_SHORT = 1.1;     // the short wave runs the other way, faster
-constexpr float SMASH_RADIUS = 0.5f;         // world units
-constexpr double GRAB_STRENGTH = 50000;      // force numerator
-constexpr double GRAB_SOFTENING = 0.1;       // added to the distance before its root
+constexpr double WAVE_SPEED_SHORT = 1.1; // the short wave runs the other way, faster
+constexpr float SMASH_RADIUS = 0.5f;     // world units
+constexpr double GRAB_STRENGTH = 50000;  // force numerator
+constexpr double GRAB_SOFTENING = 0.1;   // added to the distance before its root
 } // namespace
 
 double world::seaSurfaceAt(double x)
@@ -71,10 +71,7 @@ void world::grab(vec2 position)
     }
 }
 
-void point::update(double dt)
-{
-    integrate(dt, static_cast<float>(1 - std::pow(WATER_DRAG_BASE, dt)));
-}
+void point::update(double dt) { integrate(dt, static_cast<float>(1 - std::pow(WATER_DRAG_BASE, dt))); }
 
 void point::integrate(double dt, float dragShare)
 {

@@ -5,7 +5,7 @@
 
 namespace
 {
-const vec3 WATER_BLUE(0, 0, 0.8f);   // the colour of a point holding a full load
+const vec3 WATER_BLUE(0, 0, 0.8f);      // the colour of a point holding a full load
 constexpr double PRESSURE_FACTOR = 0.1; // sea pressure per unit of gravity and depth
 } // namespace
 

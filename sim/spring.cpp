@@ -1,8 +1,8 @@
 #include "sim/world.h"
 
 spring::spring(world* parent, point* a, point* b, material* mat, double restLength)
-    : parent(parent), a(a), b(b), restLength(restLength == -1 ? (a->position - b->position).length() : restLength),
-      mat(mat)
+    : parent(parent), a(a), b(b),
+      restLength(restLength == -1 ? (a->position - b->position).length() : restLength), mat(mat)
 {
     a->attachedSprings.insert(this);
     try

@@ -257,13 +257,15 @@ __attribute__((target("avx2"))) void stepArrays::sweepSpringsAvx2()
 
                 const __m256 dx = _mm256_sub_ps(ax, bx);
                 const __m256 dy = _mm256_sub_ps(ay, by);
-                const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
+                const __m256 length =
+                    _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
                 const __m256 coincident = _mm256_cmp_ps(length, zero, _CMP_EQ_OQ);
 
                 // The error in double, as the rest length is, then rounded.
                 const __m256d lengthLow = _mm256_cvtps_pd(_mm256_castps256_ps128(length));
                 const __m256d lengthHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(length, 1));
-                const __m128 eLow = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_loadu_pd(restLength.data() + i), lengthLow));
+                const __m128 eLow =
+                    _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_loadu_pd(restLength.data() + i), lengthLow));
                 const __m128 eHigh =
                     _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_loadu_pd(restLength.data() + i + 4), lengthHigh));
                 const __m256 e = _mm256_set_m128(eHigh, eLow);
@@ -273,10 +275,14 @@ __attribute__((target("avx2"))) void stepArrays::sweepSpringsAvx2()
                 const __m256 ka = _mm256_mul_ps(_mm256_loadu_ps(shareA.data() + i), e);
                 const __m256 kb = _mm256_mul_ps(_mm256_loadu_ps(shareB.data() + i), e);
                 // Springs with coincident ends keep their ends where they are.
-                const __m256 newAx = _mm256_blendv_ps(_mm256_sub_ps(ax, _mm256_mul_ps(nx, ka)), ax, coincident);
-                const __m256 newAy = _mm256_blendv_ps(_mm256_sub_ps(ay, _mm256_mul_ps(ny, ka)), ay, coincident);
-                const __m256 newBx = _mm256_blendv_ps(_mm256_add_ps(bx, _mm256_mul_ps(nx, kb)), bx, coincident);
-                const __m256 newBy = _mm256_blendv_ps(_mm256_add_ps(by, _mm256_mul_ps(ny, kb)), by, coincident);
+                const __m256 newAx =
+                    _mm256_blendv_ps(_mm256_sub_ps(ax, _mm256_mul_ps(nx, ka)), ax, coincident);
+                const __m256 newAy =
+                    _mm256_blendv_ps(_mm256_sub_ps(ay, _mm256_mul_ps(ny, ka)), ay, coincident);
+                const __m256 newBx =
+                    _mm256_blendv_ps(_mm256_add_ps(bx, _mm256_mul_ps(nx, kb)), bx, coincident);
+                const __m256 newBy =
+                    _mm256_blendv_ps(_mm256_add_ps(by, _mm256_mul_ps(ny, kb)), by, coincident);
 
                 alignas(32) float out[4][8];
                 _mm256_store_ps(out[0], newAx);
@@ -331,7 +337,6 @@ void stepArrays::breakSprings(world& w)
                 s->springs.compact();
         }
 }
-
 
 void stepArrays::rebuildWater(world& w)
 {
@@ -455,7 +460,8 @@ void stepArrays::stepShipWater(world& w, ship& s, shipWater& links, double dt)
     // nothing gives nothing (as long as time runs forward, every amount is
     // positive), which spares the dry parts of a ship the walk.
     const bool forward = dt >= 0;
-    auto flowDown = [&] {
+    auto flowDown = [&]
+    {
         for (std::size_t k = 0; k < keys; ++k)
         {
             double held = h[linked[k]];
@@ -472,7 +478,8 @@ void stepArrays::stepShipWater(world& w, ship& s, shipWater& links, double dt)
         }
     };
     // A full point evens out with each neighbour in turn.
-    auto level = [&] {
+    auto level = [&]
+    {
         for (std::size_t k = 0; k < keys; ++k)
         {
             double held = h[linked[k]];

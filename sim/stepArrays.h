@@ -53,8 +53,8 @@ private:
     void moveWater(world& w, double dt);
 
     std::uint64_t builtFor = ~std::uint64_t(0); // the world's structureVersion when built
-    std::vector<point*> points;                  // the world's points, in array order
-    std::vector<vec2> positions;                 // theirs, during the sweeps
+    std::vector<point*> points;                 // the world's points, in array order
+    std::vector<vec2> positions;                // theirs, during the sweeps
 
     // The schedule: the springs by level, array order within a level, one
     // array per field so that eight springs load at a time.
@@ -64,7 +64,7 @@ private:
     std::vector<float> shareA; // m_b / (0.8 m_b + m_a): the part of the error end a takes
     std::vector<float> shareB; // m_a / (0.8 m_b + m_a)
     std::vector<double> restLength;
-    std::size_t switchedOff = 0;                 // schedule entries of broken springs
+    std::size_t switchedOff = 0; // schedule entries of broken springs
 
     // Water. Each ship's links as index lists, built again only when a
     // point, spring, ship or water link changes. A pass visits the linked
@@ -74,11 +74,11 @@ private:
     // own sequence of exchanges and lets the processor overlap the rest.
     struct shipWater
     {
-        std::vector<std::uint32_t> linked;     // the points with links, by level
-        std::vector<std::uint32_t> linkStart;  // their neighbours: neighbour[linkStart[k]..linkStart[k+1])
+        std::vector<std::uint32_t> linked;    // the points with links, by level
+        std::vector<std::uint32_t> linkStart; // their neighbours: neighbour[linkStart[k]..linkStart[k+1])
         std::vector<std::uint32_t> neighbour;
-        std::vector<float> downhillSlope;      // per neighbour entry, this step: cosine to gravity if below
-        std::vector<std::uint32_t> reverse;    // per neighbour entry: the entry of the way back, if any
+        std::vector<float> downhillSlope;   // per neighbour entry, this step: cosine to gravity if below
+        std::vector<std::uint32_t> reverse; // per neighbour entry: the entry of the way back, if any
     };
     void rebuildWater(world& w);
     void buildShipWater(ship& s, shipWater& out);

@@ -24,16 +24,9 @@ std::string joined(std::initializer_list<float> components)
 }
 } // namespace
 
+std::string vec2::toString() const { return joined({x, y}); }
 
-std::string vec2::toString() const
-{
-    return joined({x, y});
-}
-
-float vec3::length() const
-{
-    return std::sqrt(dot(*this));
-}
+float vec3::length() const { return std::sqrt(dot(*this)); }
 
 vec3 vec3::normalise() const
 {
@@ -41,7 +34,4 @@ vec3 vec3::normalise() const
     return {x * inverse, y * inverse, z * inverse};
 }
 
-std::string vec3::toString() const
-{
-    return joined({x, y, z});
-}
+std::string vec3::toString() const { return joined({x, y, z}); }

@@ -110,7 +110,7 @@ public:
 
     float dot(const vec3& o) const { return x * o.x + y * o.y + z * o.z; }
     float length() const;
-    vec3 normalise() const; // multiplies by the reciprocal of the length
+    vec3 normalise() const;       // multiplies by the reciprocal of the length
     std::string toString() const; // "(x, y, z)"
 
     float x = 0;

@@ -93,32 +93,14 @@ triangle::~triangle()
     c->triangles.erase(this);
 }
 
-void* point::operator new(std::size_t size)
-{
-    return pointPool().allocate(size);
-}
+void* point::operator new(std::size_t size) { return pointPool().allocate(size); }
 
-void point::operator delete(void* p)
-{
-    pointPool().release(p);
-}
+void point::operator delete(void* p) { pointPool().release(p); }
 
-void* spring::operator new(std::size_t size)
-{
-    return springPool().allocate(size);
-}
+void* spring::operator new(std::size_t size) { return springPool().allocate(size); }
 
-void spring::operator delete(void* p)
-{
-    springPool().release(p);
-}
+void spring::operator delete(void* p) { springPool().release(p); }
 
-void* triangle::operator new(std::size_t size)
-{
-    return trianglePool().allocate(size);
-}
+void* triangle::operator new(std::size_t size) { return trianglePool().allocate(size); }
 
-void triangle::operator delete(void* p)
-{
-    trianglePool().release(p);
-}
+void triangle::operator delete(void* p) { trianglePool().release(p); }

@@ -50,10 +50,10 @@ public:
     world(const world&) = delete;
     world& operator=(const world&) = delete;
 
-    void update(double dt);          // one step: points, springs, breaking, water
-    double seaSurfaceAt(double x);   // sea surface height at x, now
-    void smash(vec2 position);       // removes every point within 0.5
-    void grab(vec2 position);        // pulls every point toward the position
+    void update(double dt);                                   // one step: points, springs, breaking, water
+    double seaSurfaceAt(double x);                            // sea surface height at x, now
+    void smash(vec2 position);                                // removes every point within 0.5
+    void grab(vec2 position);                                 // pulls every point toward the position
     void render(double left, double right, double bottom);    // the frame; in render/
     void renderSea(double left, double right, double bottom); // the sea strip; in render/
 
@@ -61,11 +61,11 @@ public:
     objectArray<spring> springs; // every spring, creation order; owning
     objectArray<ship> ships;     // every ship, creation order; owning
     vec2 gravity;
-    double buoyancy;             // how strongly the sea lifts a dry non-hull point
-    double strength;             // global factor of the springs' breaking stretch
-    double waterPressure = 0.3;  // rate of inflow through leaks, per second
-    double waveHeight = 1.0;     // amplitude factor of the sea surface
-    double oceanDepth = 150.0;   // the sea floor lies at y = -oceanDepth
+    double buoyancy;              // how strongly the sea lifts a dry non-hull point
+    double strength;              // global factor of the springs' breaking stretch
+    double waterPressure = 0.3;   // rate of inflow through leaks, per second
+    double waveHeight = 1.0;      // amplitude factor of the sea surface
+    double oceanDepth = 150.0;    // the sea floor lies at y = -oceanDepth
     bool highlightStress = false; // drawing: overstretched springs in red
     bool quickWaterFix = false;   // drawing: sea behind the ships instead of over them
     double time = 0;              // simulated seconds
@@ -134,7 +134,7 @@ public:
     // The same with 1 - 0.6^dt, the share of a step's motion that water drag
     // takes away, worked out by the caller once for all points.
     void integrate(double dt, float dragShare);
-    void puncture();        // starts leaking and loses its triangles
+    void puncture(); // starts leaking and loses its triangles
     vec3 tintedColour(vec3 base);
     double outsidePressure(); // sea pressure at this depth below y = 0
     void applyForce(vec2 f) { force += f; }

@@ -85,7 +85,8 @@ TEST_F(cullingFrameTest, skippingWhatIsOutsideLeavesTheFrameUnchanged)
         {"ship reaching in from the left edge", 35, 3, 8},
         {"edge of the view through the middle", -30.5f, 2.5f, 5},
     };
-    const std::vector<unsigned char> empty = [&] {
+    const std::vector<unsigned char> empty = [&]
+    {
         allowCulling(true);
         setupFrame(0, 500, 10, WIDTH, HEIGHT);
         return window.pixels();

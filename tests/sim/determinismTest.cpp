@@ -20,12 +20,13 @@ struct snapshot
 
     bool operator==(const snapshot& o) const
     {
-        auto sameBits = [](const auto& a, const auto& b) {
+        auto sameBits = [](const auto& a, const auto& b)
+        {
             return a.size() == b.size() &&
                    (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
         };
-        return sameBits(positions, o.positions) && sameBits(previous, o.previous) && sameBits(water, o.water) &&
-               leaking == o.leaking && springs == o.springs;
+        return sameBits(positions, o.positions) && sameBits(previous, o.previous) &&
+               sameBits(water, o.water) && leaking == o.leaking && springs == o.springs;
     }
 };
 
@@ -52,6 +53,7 @@ snapshot runScene(int steps)
     iron.isHull = true;
     iron.strength = 3;
     world* w = new world(vec2(0, -9.8f), 4, 0.01);
+    // clang-format off
     buildTextShip(w,
                   {"..wwwwww..",
                    ".wwwwwwww.",
@@ -59,6 +61,7 @@ snapshot runScene(int steps)
                    "IwwwwwwwwI",
                    ".IIIIIIII."},
                   {{'w', &wood}, {'I', &iron}});
+    // clang-format on
     for (int i = 0; i < steps; ++i)
     {
         if (i == 40)
@@ -79,13 +82,11 @@ TEST(determinismTest, sameSceneGivesBitIdenticalResults)
     const snapshot first = runScene(300);
     const snapshot second = runScene(300);
     EXPECT_TRUE(first == second);
-    EXPECT_LT(first.springs, runScene(0).springs) << "the scene should have lost springs to the smash and the grab";
+    EXPECT_LT(first.springs, runScene(0).springs)
+        << "the scene should have lost springs to the smash and the grab";
     EXPECT_GT(first.positions.size(), 0u);
     for (double water : first.water)
         EXPECT_GE(water, 0);
 }
 
-TEST(determinismTest, differentScriptsDiverge)
-{
-    EXPECT_FALSE(runScene(100) == runScene(101));
-}
+TEST(determinismTest, differentScriptsDiverge) { EXPECT_FALSE(runScene(100) == runScene(101)); }

@@ -28,8 +28,8 @@ protected:
         return new point(w, position, m, m->isHull ? 0.0 : 1.0);
     }
 
-    material wood;  // mass 1, non-hull
-    material hull;  // mass 1, hull
+    material wood; // mass 1, non-hull
+    material hull; // mass 1, hull
     world* w = new world(vec2(0, -9.8f), 4, 0.01);
 };
 } // namespace
@@ -48,7 +48,8 @@ TEST_F(dynamicsTest, pointStepFollowsWeightBuoyancyAndDrag)
     };
     const stepCase cases[] = {
         {"dry point in the air falls with g", 10, 10, false, 0, 10 - 0.00392},
-        {"dry wood under water rises with 3 g, slowed by drag", -10, -10, false, 0, -10 + 0.01176 * DRAG_KEEP},
+        {"dry wood under water rises with 3 g, slowed by drag", -10, -10, false, 0,
+         -10 + 0.01176 * DRAG_KEEP},
         {"full wood under water sinks with its plain weight", -10, -10, false, 1, -10 - 0.00392 * DRAG_KEEP},
         {"water beyond 1 weighs no more than 1", -10, -10, false, 3, -10 - 0.00392 * DRAG_KEEP},
         {"half-full wood under water rises with g", -10, -10, false, 0.5, -10 + 0.00392 * DRAG_KEEP},
@@ -179,11 +180,11 @@ TEST_F(dynamicsTest, overstretchedOnlyStrictlyBeyondTheLimit)
         bool breaks;
     };
     const stretchCase cases[] = {
-        {3, 2, false},         // exactly at the limit
-        {3.0001f, 2, true},    // just past it
-        {1, 2, false},         // compressed
-        {0, 0, false},         // rest length 0, ends together
-        {0.001f, 0, true},     // rest length 0, ends apart: no stretch is allowed
+        {3, 2, false},      // exactly at the limit
+        {3.0001f, 2, true}, // just past it
+        {1, 2, false},      // compressed
+        {0, 0, false},      // rest length 0, ends together
+        {0.001f, 0, true},  // rest length 0, ends apart: no stretch is allowed
     };
     for (const stretchCase& c : cases)
     {

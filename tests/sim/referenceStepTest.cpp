@@ -36,14 +36,8 @@ void referenceStep(world* w, double dt)
         s->update(dt);
 }
 
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Compares everything the step computes; stops at the first difference.
 void expectIdentical(world* fast, world* reference, int step)
@@ -97,6 +91,7 @@ struct scene
         lead.mass = 11;
         lead.strength = 5;
         const std::map<char, material*> legend = {{'w', &wood}, {'I', &iron}, {'g', &glass}, {'L', &lead}};
+        // clang-format off
         buildTextShip(w,
                       {"....gggg....",
                        "...wwwwww...",
@@ -105,6 +100,7 @@ struct scene
                        "IwwwLLwgwwwI",
                        ".IIIIIIIIII."},
                       legend);
+        // clang-format on
         ship* raft = buildTextShip(w, {"wwwww", "wLLLw"}, legend);
         shift(raft, 15);
         // Wide enough for levels of dozens of springs, which the sweeps take
@@ -169,7 +165,8 @@ TEST(referenceStepTest, arrayStepMatchesObjectStepBitForBit)
         {"settling and taking in water", [](world*, int) {}, 300,
          [](world* w, std::size_t) { EXPECT_GT(mostWater(w), 0); }},
         {"smashed and grabbed",
-         [](world* w, int i) {
+         [](world* w, int i)
+         {
              if (i == 20 || i == 21 || i == 90)
                  w->smash(vec2(static_cast<float>(i % 7) - 3, 2));
              if (i > 40 && i < 80)
@@ -177,7 +174,8 @@ TEST(referenceStepTest, arrayStepMatchesObjectStepBitForBit)
          },
          200, [](world* w, std::size_t springs) { EXPECT_LT(w->springs.size(), springs); }},
         {"weak springs breaking under a storm",
-         [](world* w, int i) {
+         [](world* w, int i)
+         {
              w->strength = 0.0005;
              w->waveHeight = 3;
              if (i % 25 == 0)
@@ -185,7 +183,8 @@ TEST(referenceStepTest, arrayStepMatchesObjectStepBitForBit)
          },
          200, [](world* w, std::size_t springs) { EXPECT_LT(w->springs.size(), springs); }},
         {"deep and flooded: inflow stop, sharing, sea floor",
-         [](world* w, int i) {
+         [](world* w, int i)
+         {
              if (i == 0)
                  for (point* p : w->points)
                  {
@@ -197,7 +196,8 @@ TEST(referenceStepTest, arrayStepMatchesObjectStepBitForBit)
              w->waterPressure = 2;
          },
          300,
-         [](world* w, std::size_t) {
+         [](world* w, std::size_t)
+         {
              EXPECT_GE(mostWater(w), 1.5);
              float lowest = 0;
              for (point* p : w->points)
@@ -222,7 +222,8 @@ TEST(referenceStepTest, changesBetweenStepsAreSeen)
 {
     scene fast;
     scene reference;
-    auto change = [](world* w, int i) {
+    auto change = [](world* w, int i)
+    {
         if (i == 5)
         {
             point* p = new point(w, vec2(0, 30), w->points.front()->mat, 1);

@@ -1,6 +1,7 @@
+#include "sim/world.h"
+
 #include "sim/material.h"
 #include "sim/pool.h"
-#include "sim/world.h"
 #include "tests/support/textShip.h"
 #include "tests/support/worldChecks.h"
 
@@ -25,10 +26,7 @@ protected:
     world* w = new world(vec2(0, -9.8f), 4, 0.01);
 };
 
-std::vector<point*> pointsOf(world* w)
-{
-    return {w->points.begin(), w->points.end()};
-}
+std::vector<point*> pointsOf(world* w) { return {w->points.begin(), w->points.end()}; }
 } // namespace
 
 TEST_F(worldTest, newWorldStartsWithDefaultSettingsWhateverItsArguments)
@@ -57,11 +55,11 @@ TEST_F(worldTest, restLengthIsTheDistanceOnlyForMinusOne)
         double given, expected;
     };
     const restCase cases[] = {
-        {{1, 0}, -1, 1},                        // measured: horizontal neighbour
-        {{1, 1}, -1, std::sqrt(2.0f)},          // measured: diagonal neighbour, float length
-        {{1, 0}, 0, 0},                         // explicit zero is kept
-        {{3, 4}, 2.5, 2.5},                     // explicit value is kept
-        {{3, 4}, -1.0000001, -1.0000001},       // only exactly -1 means "measure"
+        {{1, 0}, -1, 1},                  // measured: horizontal neighbour
+        {{1, 1}, -1, std::sqrt(2.0f)},    // measured: diagonal neighbour, float length
+        {{1, 0}, 0, 0},                   // explicit zero is kept
+        {{3, 4}, 2.5, 2.5},               // explicit value is kept
+        {{3, 4}, -1.0000001, -1.0000001}, // only exactly -1 means "measure"
     };
     for (const restCase& c : cases)
     {
@@ -206,7 +204,8 @@ TEST_F(worldTest, addressOrderIsCreationOrderInEveryWorld)
 {
     delete w;
     w = nullptr;
-    auto layout = [this]() {
+    auto layout = [this]()
+    {
         world* x = new world(vec2(0, -9.8f), 4, 0.01);
         buildBlock(x, 7, 5, &wood);
         std::vector<point*> order = pointsOf(x);

@@ -16,8 +16,8 @@ glWindow::glWindow(int width, int height) : width(width), height(height), x(std:
     x->display = XOpenDisplay(nullptr);
     if (!x->display)
         return;
-    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                        GLX_DEPTH_SIZE, 16, None};
+    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,   GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE,
+                        8,        GLX_DEPTH_SIZE,   16,           None};
     XVisualInfo* visual = glXChooseVisual(x->display, DefaultScreen(x->display), attributes);
     if (!visual)
         return;

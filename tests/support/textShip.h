@@ -14,13 +14,15 @@
 #include <string>
 #include <vector>
 
-inline ship* buildTextShip(world* w, const std::vector<std::string>& rows, const std::map<char, material*>& legend)
+inline ship* buildTextShip(world* w, const std::vector<std::string>& rows,
+                           const std::map<char, material*>& legend)
 {
     ship* s = new ship(w);
     const int height = static_cast<int>(rows.size());
     const int width = height ? static_cast<int>(rows[0].size()) : 0;
     std::vector<point*> grid(static_cast<std::size_t>(width * height), nullptr);
-    auto at = [&](int x, int y) -> point* {
+    auto at = [&](int x, int y) -> point*
+    {
         if (x < 0 || y < 0 || x >= width || y >= height)
             return nullptr;
         return grid[static_cast<std::size_t>(y * width + x)];
@@ -57,8 +59,7 @@ inline ship* buildTextShip(world* w, const std::vector<std::string>& rows, const
                     s->waterLinks[p].insert(n);
                     s->waterLinks[n].insert(p);
                 }
-                if (!p->mat->isHull &&
-                    (!at(x + 1, y) || !at(x, y + 1) || !at(x - 1, y) || !at(x, y - 1)))
+                if (!p->mat->isHull && (!at(x + 1, y) || !at(x, y + 1) || !at(x - 1, y) || !at(x, y - 1)))
                     p->leaking = true;
                 if (m)
                     s->triangles.insert(new triangle(s, p, n, m));
@@ -70,6 +71,6 @@ inline ship* buildTextShip(world* w, const std::vector<std::string>& rows, const
 // A solid block of one material.
 inline ship* buildBlock(world* w, int width, int height, material* m)
 {
-    return buildTextShip(w, std::vector<std::string>(static_cast<std::size_t>(height), std::string(width, '#')),
-                         {{'#', m}});
+    return buildTextShip(
+        w, std::vector<std::string>(static_cast<std::size_t>(height), std::string(width, '#')), {{'#', m}});
 }
