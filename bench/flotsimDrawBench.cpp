@@ -1,8 +1,8 @@
 // How long a frame of drawing takes: a solid 400 x 250 ship, dry, drawn
 // into a 1024 x 768 window, zoomed out to show the whole ship and at the
 // start-up zoom, with the primitives outside the view skipped and, for
-// comparison, all of them sent. Needs an X server with GLX (run it under
-// xvfb-run with LIBGL_ALWAYS_SOFTWARE=1 to measure Mesa's software renderer).
+// comparison, all of them sent. Needs an X server with GLX: run it under
+// scripts/gui/inXvfb.py to measure Mesa's software renderer in a private Xvfb.
 
 #include "bench/benchSupport.h"
 #include "content/shipLoader.h"
@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     glWindow window(WIDTH, HEIGHT);
     if (!window.ok())
     {
-        std::cerr << "flotsimDrawBench needs an X display with GLX (try xvfb-run)\n";
+        std::cerr << "flotsimDrawBench needs an X display with GLX (try scripts/gui/inXvfb.py)\n";
         return 1;
     }
     char folderTemplate[] = "/tmp/flotsimDrawBench-XXXXXX";

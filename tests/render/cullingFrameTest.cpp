@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         if (!window.ok())
-            GTEST_SKIP() << "no X display with GLX";
+            FAIL() << "no X display with GLX (run this under scripts/gui/inXvfb.py)";
         steel.colour = vec3(0.3f, 0.3f, 0.4f);
         steel.isHull = true;
         wood.colour = vec3(0.8f, 0.6f, 0.3f);
