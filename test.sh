@@ -23,5 +23,7 @@ echo "== normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== sanitizer build (address, undefined) =="
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DFLOTSIM_SANITIZE=ON -DFLOTSIM_BUILD_BENCH=OFF
+echo "== fuzz targets (clang, address, undefined), 25 s each =="
+FUZZ_BUILD_DIR=build-fuzz scripts/fuzz.sh 25 || status=1
 
 exit $status
