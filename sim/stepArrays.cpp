@@ -99,7 +99,7 @@ void stepArrays::step(world& w, double dt)
     w.time += dt;
     if (builtFor != w.structureVersion || switchedOff * REBUILD_FRACTION > endA.size())
         rebuild(w);
-    movePoints(w, dt);
+    movePoints(dt);
     w.lastStepTimings.pointPass = millisecondsSince(start);
 
     start = clock::now();
@@ -174,10 +174,9 @@ void stepArrays::rebuild(world& w)
     builtFor = w.structureVersion;
 }
 
-void stepArrays::movePoints(world& w, double dt)
+void stepArrays::movePoints(double dt)
 {
     const float dragShare = static_cast<float>(1 - std::pow(WATER_DRAG_BASE, dt));
-    (void)w;
     for (std::size_t i = 0; i < points.size(); ++i)
     {
         points[i]->integrate(dt, dragShare);

@@ -16,9 +16,11 @@
 // share no point, so the processor overlaps their work.
 //
 // What stays valid between steps: the point and spring arrays and the level
-// schedule, until a point, spring or ship is made or destroyed elsewhere. A
-// spring broken by the step itself is only switched off in the schedule. The
-// water links are read afresh every step.
+// schedule, until a point, spring or ship is made or destroyed elsewhere (a
+// spring broken by the step itself is only switched off in the schedule), and
+// the water link lists, until any water link is made or cut. Positions, water
+// and the other per-point state are copied afresh every step, so changes made
+// between steps through the objects are always seen.
 
 #include "sim/vec.h"
 
@@ -43,7 +45,7 @@ public:
 
 private:
     void rebuild(world& w);
-    void movePoints(world& w, double dt);
+    void movePoints(double dt);
     void sweepSprings();
     void sweepSpringsScalar(std::size_t from, std::size_t to);
 #if defined(__x86_64__)
