@@ -18,9 +18,10 @@
 // What stays valid between steps: the point and spring arrays and the level
 // schedule, until a point, spring or ship is made or destroyed elsewhere (a
 // spring broken by the step itself is only switched off in the schedule), and
-// the water link lists, until any water link is made or cut. Positions, water
-// and the other per-point state are copied afresh every step, so changes made
-// between steps through the objects are always seen.
+// the water link lists, until any water link is made or cut. Positions, forces,
+// water and leaks are read from the objects every step, so changes made to
+// them between steps are always seen; the masses, which the schedule holds,
+// are taken to stay as the catalogue made them.
 
 #include "sim/vec.h"
 
