@@ -20,8 +20,8 @@
 // spring broken by the step itself is only switched off in the schedule), and
 // the water link lists, until any water link is made or cut. Positions, forces,
 // water and leaks are read from the objects every step, so changes made to
-// them between steps are always seen; the masses, which the schedule holds,
-// are taken to stay as the catalogue made them.
+// them between steps are always seen; masses and rest lengths, which the
+// schedule holds, are taken to stay as the loader made them.
 
 #include "sim/vec.h"
 
