@@ -166,9 +166,13 @@ class XServer:
             raise GuiError("Xvfb is missing (scripts/install-deps.sh --tests installs it)")
         read_end, write_end = os.pipe()
         log = open(os.path.join(workdir, "xvfb.log"), "wb")
+        # -noreset: by default the server resets itself whenever its last
+        # client leaves, and a program connecting during that moment is
+        # turned away; the first client here (xdotool, checking that the
+        # server answers) leaves just before flotsim starts.
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx24" % SCREEN, "-nolisten", "tcp", "+extension", "GLX"],
+             "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset", "+extension", "GLX"],
             pass_fds=(write_end,), stdout=log, stderr=log, stdin=subprocess.DEVNULL,
             preexec_fn=die_with_parent)
         os.close(write_end)
