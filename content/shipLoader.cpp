@@ -221,6 +221,7 @@ ship* loadShipPicture(world& w, const std::vector<material*>& materials, const s
         pixelGrid grid(image.GetWidth(), image.GetHeight());
         points = makePoints(image, materials, *s, grid);
         springs = makeSprings(*s, grid);
+        s->shrinkToFit();
     }
     std::cout << "Loaded ship \"" << path << "\": " << points << " points, " << springs << " springs.\n";
     return s;

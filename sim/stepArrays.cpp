@@ -127,24 +127,6 @@ void stepArrays::rebuild(world& w)
     // to itself, and a spring whose ends coincide is never corrected.
     positions.assign(n + 1, vec2());
 
-    // The world was just built or changed shape: give back the room that
-    // containers filled one entry at a time grew beyond what they hold.
-    for (point* p : points)
-    {
-        p->triangles.shrinkToFit();
-        p->attachedSprings.shrinkToFit();
-    }
-    for (std::size_t i = 0; i < w.ships.rawSize(); ++i)
-        if (ship* s = w.ships.raw(i))
-        {
-            s->points.shrinkToFit();
-            s->springs.shrinkToFit();
-            s->triangles.shrinkToFit();
-            s->waterLinks.shrinkToFit();
-            for (auto& [q, links] : s->waterLinks)
-                links.shrinkToFit();
-        }
-
     levelPlanner planner(n);
     for (spring* s : w.springs)
         planner.add(std::array<std::uint32_t, 2>{s->a->slot, s->b->slot});

@@ -54,6 +54,21 @@ ship::ship(world* parent) : parent(parent)
     ++parent->structureVersion;
 }
 
+void ship::shrinkToFit()
+{
+    for (point* p : points)
+    {
+        p->triangles.shrinkToFit();
+        p->attachedSprings.shrinkToFit();
+    }
+    points.shrinkToFit();
+    springs.shrinkToFit();
+    triangles.shrinkToFit();
+    waterLinks.shrinkToFit();
+    for (auto& [q, links] : waterLinks)
+        links.shrinkToFit();
+}
+
 // A ship only indexes the world's objects, so it frees nothing but its
 // containers. Triangles that still name it forget it.
 ship::~ship()

@@ -109,6 +109,9 @@ public:
     void admitWater(double dt);    // sea water in through leaking points
     void flowWaterDown(double dt); // one pass of downhill flow
     void levelWater(double dt);    // one pass of sharing between full points
+    // Gives back the room that its sets, and its points' sets, grew beyond
+    // what they hold while the ship was built one object at a time.
+    void shrinkToFit();
     void render();                 // its triangles; in render/
 
     world* parent;
