@@ -112,7 +112,7 @@ public:
     // Gives back the room that its sets, and its points' sets, grew beyond
     // what they hold while the ship was built one object at a time.
     void shrinkToFit();
-    void render();                 // its triangles; in render/
+    void render(); // its triangles; in render/
 
     world* parent;
     addressSet<point*> points;
