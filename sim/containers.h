@@ -8,6 +8,8 @@
 // and shifting a large array for each would cost time in proportion to the
 // whole world.
 
+#include "sim/pool.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,25 +22,59 @@
 // springs and ships. Each object knows its own index (`slot`), so removing one
 // only blanks its entry; the blanks are squeezed out, keeping the order of the
 // rest, the next time the array is read as a whole. Reading it therefore always
-// shows a plain array without gaps.
+// shows a plain array without gaps. Pooled objects are kept as their 32-bit
+// pool numbers (sim/pool.h), others as pointers; either way it hands out T*.
 template <class T> class objectArray
 {
+    static constexpr bool pooled = isPooled<T>::value;
+    using stored = std::conditional_t<pooled, std::uint32_t, T*>;
+    static constexpr stored BLANK = stored();
+
 public:
+    class iterator
+    {
+    public:
+        using value_type = T*;
+        using difference_type = std::ptrdiff_t;
+        using reference = T*;
+        using pointer = void;
+        using iterator_category = std::forward_iterator_tag;
+
+        iterator() = default;
+        T* operator*() const { return load(*at); }
+        iterator& operator++()
+        {
+            ++at;
+            return *this;
+        }
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++at;
+            return before;
+        }
+        bool operator==(const iterator& o) const { return at == o.at; }
+        bool operator!=(const iterator& o) const { return at != o.at; }
+
+    private:
+        friend class objectArray;
+        explicit iterator(const stored* at) : at(at) {}
+        const stored* at = nullptr;
+    };
     using value_type = T*;
-    using iterator = T* const*;
-    using const_iterator = T* const*;
+    using const_iterator = iterator;
 
     void push_back(T* object)
     {
         compact();
-        object->slot = items.size();
-        items.push_back(object);
+        object->slot = static_cast<std::uint32_t>(items.size());
+        items.push_back(store(object));
     }
 
     // Blanks the entry of an object that is in this array; O(1).
     void remove(T* object)
     {
-        items[object->slot] = nullptr;
+        items[object->slot] = BLANK;
         ++blanks;
     }
 
@@ -51,19 +87,19 @@ public:
     T* operator[](std::size_t i) const
     {
         compact();
-        return items[i];
+        return load(items[i]);
     }
     T* front() const { return (*this)[0]; }
     T* back() const { return (*this)[size() - 1]; }
     iterator begin() const
     {
         compact();
-        return items.data();
+        return iterator(items.data());
     }
     iterator end() const
     {
         compact();
-        return items.data() + items.size();
+        return iterator(items.data() + items.size());
     }
 
     // Removes the blanks in one pass, keeping the order of the rest.
@@ -72,12 +108,12 @@ public:
         if (blanks == 0)
             return;
         std::size_t kept = 0;
-        for (T* object : items)
+        for (stored entry : items)
         {
-            if (object)
+            if (entry != BLANK)
             {
-                object->slot = kept;
-                items[kept++] = object;
+                load(entry)->slot = static_cast<std::uint32_t>(kept);
+                items[kept++] = entry;
             }
         }
         items.resize(kept);
@@ -87,7 +123,7 @@ public:
     // The entries with their blanks (nullptr), for loops that remove objects
     // while they walk: a removal only blanks the entry of the removed object.
     std::size_t rawSize() const { return items.size(); }
-    T* raw(std::size_t i) const { return items[i]; }
+    T* raw(std::size_t i) const { return load(items[i]); }
     void clear()
     {
         items.clear();
@@ -95,18 +131,34 @@ public:
     }
 
 private:
-    mutable std::vector<T*> items;
+    // Pool numbers are stored one higher, so that 0 can mark a blank.
+    static stored store(T* object)
+    {
+        if constexpr (pooled)
+            return poolIndex<T>::of(object) + 1;
+        else
+            return object;
+    }
+    static T* load(stored entry)
+    {
+        if constexpr (pooled)
+            return entry == BLANK ? nullptr : poolIndex<T>::at(entry - 1);
+        else
+            return entry;
+    }
+
+    mutable std::vector<stored> items;
     mutable std::size_t blanks = 0;
 };
 
 namespace detail
 {
-// The sorted-vector machinery behind the ordered sets and maps below. Entries
-// are kept sorted by key. A lazy container only marks an erased entry dead and
-// keeps it in place, so erasing from a set of a hundred thousand entries costs
-// a binary search, not a shift; dead entries are skipped by iteration and
+// The sorted-vector machinery behind the ordered map below. Entries are kept
+// sorted by key. A lazy container only marks an erased entry dead and keeps
+// it in place, so erasing from a map of a hundred thousand entries costs a
+// binary search, not a shift; dead entries are skipped by iteration and
 // dropped by compact() or by an insertion that has to shift anyway. An eager
-// container shifts at once; it suits the small sets every point holds.
+// container shifts at once, which suits small ones.
 template <class Entry, class Key, class KeyOf, bool Lazy> class sortedEntries
 {
 public:
@@ -335,10 +387,6 @@ protected:
     [[no_unique_address]] std::conditional_t<Lazy, std::size_t, noDeadCount> deadCount{};
 };
 
-template <class T> struct identityKey
-{
-    const T& operator()(const T& v) const { return v; }
-};
 template <class Pair> struct firstKey
 {
     const typename Pair::first_type& operator()(const Pair& p) const { return p.first; }
@@ -358,30 +406,6 @@ template <class K, class V> struct mapEntry
 };
 
 } // namespace detail
-
-// An ordered set of pointers (or other ordered values), ordered by value: for
-// pointers to pooled objects this is creation order.
-template <class T, bool Lazy>
-class sortedSet : public detail::sortedEntries<T, T, detail::identityKey<T>, Lazy>
-{
-    using base = detail::sortedEntries<T, T, detail::identityKey<T>, Lazy>;
-
-public:
-    using value_type = T;
-    using key_type = T;
-    using typename base::iterator;
-
-    std::pair<iterator, bool> insert(const T& value)
-    {
-        auto [i, inserted] = this->insertKey(value, T(value));
-        return {this->iteratorAt(i), inserted};
-    }
-    template <class It> void insert(It first, It last)
-    {
-        for (; first != last; ++first)
-            insert(*first);
-    }
-};
 
 // An ordered map with the interface of std::map for the operations the world
 // needs: operator[], find, count, erase, ordered iteration over entries with

@@ -46,13 +46,8 @@ void world::smash(vec2 position)
     points.compact();
     springs.compact();
     for (std::size_t i = 0; i < ships.rawSize(); ++i)
-        if (ship* s = ships.raw(i))
-        {
-            if (s->points.wantsCompacting())
-                s->points.compact();
-            if (s->waterLinks.wantsCompacting())
-                s->waterLinks.compact();
-        }
+        if (ship* s = ships.raw(i); s && s->waterLinks.wantsCompacting())
+            s->waterLinks.compact();
 }
 
 // The pull falls off with the square root of the distance and acts through
@@ -119,21 +114,8 @@ void spring::update()
     b->position += d * ((ma / t) * e);
 }
 
-// A spring breaks when stretched beyond 1 + material strength x world
-// strength times its rest length. A spring of rest length 0 has no ratio: it
-// breaks as soon as its ends are apart at all.
 bool spring::isOverstretched()
 {
-    const vec2 d = a->position - b->position;
-    const float squared = d.dot(d);
-    const double limit = mat->strength * parent->strength + 1;
-    // Well inside the limit the square root cannot change the answer: a
-    // millionth of margin covers the rounding of the root and the division.
-    const double safe = restLength * limit * (1 - 1e-6);
-    if (safe > 0 && squared < safe * safe)
-        return false;
-    const float length = std::sqrt(squared);
-    if (restLength == 0)
-        return length > 0;
-    return length / restLength > limit;
+    return physics::overstretched(a->position - b->position, restLength,
+                                  mat->strength * parent->strength + 1);
 }

@@ -2,6 +2,10 @@
 // The constants of the step, shared by the object-by-object operations and
 // the array-based step that must compute exactly the same.
 
+#include "sim/vec.h"
+
+#include <cmath>
+
 namespace physics
 {
 // Springs and points.
@@ -16,4 +20,21 @@ constexpr double SHARING_THRESHOLD = 1; // only a point this full shares
 constexpr double SHARING_RATE = 8;      // fraction of the difference per second
 constexpr int DOWNHILL_ROUNDS = 4;      // rounds of (downhill flow, sharing)
 constexpr int EXTRA_SHARING_ROUNDS = 4; // sharing passes after those
+
+// A spring breaks when stretched beyond limit (1 + material strength x world
+// strength) times its rest length; d runs between its ends. A spring of rest
+// length 0 has no ratio: it breaks as soon as its ends are apart at all.
+inline bool overstretched(vec2 d, double restLength, double limit)
+{
+    const float squared = d.dot(d);
+    // Well inside the limit the square root cannot change the answer: a
+    // millionth of margin covers the rounding of the root and the division.
+    const double safe = restLength * limit * (1 - 1e-6);
+    if (safe > 0 && squared < safe * safe)
+        return false;
+    const float length = std::sqrt(squared);
+    if (restLength == 0)
+        return length > 0;
+    return length / restLength > limit;
+}
 } // namespace physics

@@ -2,6 +2,7 @@
 
 #include "sim/world.h"
 
+#include <algorithm>
 #include <new>
 #include <sys/mman.h>
 
@@ -30,13 +31,15 @@ namespace
 constexpr std::size_t LARGEST_RESERVATION = std::size_t(64) << 30;
 constexpr std::size_t SMALLEST_RESERVATION = std::size_t(64) << 20;
 constexpr std::size_t COMMIT_STEP = std::size_t(16) << 20;
-constexpr std::size_t SLOT_ALIGNMENT = 8; // enough for pointers and doubles
 } // namespace
 
 objectPool::objectPool(std::size_t objectSize)
     : objectSize((objectSize + SLOT_ALIGNMENT - 1) / SLOT_ALIGNMENT * SLOT_ALIGNMENT)
 {
-    for (std::size_t size = LARGEST_RESERVATION; size >= SMALLEST_RESERVATION; size /= 2)
+    // No more address space than MAX_OBJECTS objects can use.
+    const std::size_t mostUseful = this->objectSize * MAX_OBJECTS;
+    for (std::size_t size = std::min(LARGEST_RESERVATION, mostUseful); size >= SMALLEST_RESERVATION;
+         size /= 2)
     {
         void* range = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (range != MAP_FAILED)
@@ -102,5 +105,11 @@ objectPool& springPool()
 objectPool& trianglePool()
 {
     static objectPool* pool = new objectPool(sizeof(triangle));
+    return *pool;
+}
+
+objectPool& shipPool()
+{
+    static objectPool* pool = new objectPool(sizeof(ship));
     return *pool;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -17,9 +18,9 @@ namespace
 {
 using namespace physics;
 constexpr std::size_t REBUILD_FRACTION = 8; // rebuild once 1/8 of the schedule is switched off
+constexpr std::size_t MOST_KINDS = 65536;   // as many as a two-byte number names
 // Marks a link whose far end is not below: no water runs down it.
 constexpr float NOT_DOWNHILL = -std::numeric_limits<float>::infinity();
-constexpr std::uint32_t NO_ENTRY = ~std::uint32_t(0);
 
 std::uint64_t waterLinkChanges()
 {
@@ -99,13 +100,14 @@ void stepArrays::step(world& w, double dt)
     w.time += dt;
     if (builtFor != w.structureVersion || switchedOff * REBUILD_FRACTION > endA.size())
         rebuild(w);
-    movePoints(dt);
+    movePoints(w, dt);
     w.lastStepTimings.pointPass = millisecondsSince(start);
 
     start = clock::now();
     sweepSprings();
-    for (std::size_t i = 0; i < points.size(); ++i)
-        points[i]->position = positions[i];
+    std::size_t i = 0;
+    for (point* p : w.points)
+        p->position = positions[i++];
     w.lastStepTimings.springSweeps = millisecondsSince(start);
 
     start = clock::now();
@@ -121,48 +123,125 @@ void stepArrays::rebuild(world& w)
 {
     w.points.compact();
     w.springs.compact();
-    points.assign(w.points.begin(), w.points.end());
-    const std::size_t n = points.size();
+    const std::size_t n = w.points.size();
     // One extra position stays at the origin: switched-off springs join it
     // to itself, and a spring whose ends coincide is never corrected.
     positions.assign(n + 1, vec2());
 
+    // One forward pass over the springs reads what the schedule needs, in
+    // array order; the schedule is then filled from that, not from the
+    // objects in level order, which would miss the cache at every spring.
+    const std::size_t m = w.springs.size();
+    std::vector<std::uint32_t> ends(2 * m);
+    std::vector<std::uint16_t> kindInOrder(m);
     levelPlanner planner(n);
+    kinds.clear();
+    byKind = true;
+    kindTable numbers;
+    std::size_t k = 0;
     for (spring* s : w.springs)
-        planner.add(std::array<std::uint32_t, 2>{s->a->slot, s->b->slot});
+    {
+        const std::array<std::uint32_t, 2> e{s->a->slot, s->b->slot};
+        planner.add(e);
+        ends[2 * k] = e[0];
+        ends[2 * k + 1] = e[1];
+        if (byKind)
+        {
+            const std::size_t number = numbers.find(kindOfSpring(s), kinds);
+            if (number == MOST_KINDS)
+                byKind = false;
+            else
+                kindInOrder[k] = static_cast<std::uint16_t>(number);
+        }
+        ++k;
+    }
     std::vector<std::uint32_t> order;
     planner.plan(order, &levelStart);
 
-    const std::size_t m = w.springs.size();
+    std::vector<std::uint32_t> entryOf(m);
+    for (std::size_t i = 0; i < m; ++i)
+        entryOf[order[i]] = static_cast<std::uint32_t>(i);
+    k = 0;
+    for (spring* s : w.springs)
+        s->stepIndex = entryOf[k++];
+
     endA.resize(m);
     endB.resize(m);
-    shareA.resize(m);
-    shareB.resize(m);
-    restLength.resize(m);
     for (std::size_t i = 0; i < m; ++i)
     {
-        spring* s = w.springs[order[i]];
-        const float ma = s->a->mat->mass;
-        const float mb = s->b->mat->mass;
-        const float t = static_cast<float>(SPRING_WEIGHT_FACTOR * mb + ma);
-        endA[i] = s->a->slot;
-        endB[i] = s->b->slot;
-        shareA[i] = mb / t;
-        shareB[i] = ma / t;
-        restLength[i] = s->restLength;
-        s->stepIndex = static_cast<std::uint32_t>(i);
+        endA[i] = ends[2 * order[i]];
+        endB[i] = ends[2 * order[i] + 1];
+    }
+    if (byKind)
+    {
+        std::vector<springKind>().swap(ownKind);
+        kindOf.resize(m);
+        for (std::size_t i = 0; i < m; ++i)
+            kindOf[i] = kindInOrder[order[i]];
+    }
+    else
+    {
+        // Too many kinds: each spring keeps its own.
+        std::vector<std::uint16_t>().swap(kindOf);
+        std::vector<springKind>().swap(kinds);
+        ownKind.resize(m);
+        for (std::size_t i = 0; i < m; ++i)
+            ownKind[i] = kindOfSpring(w.springs[order[i]]);
     }
     switchedOff = 0;
     builtFor = w.structureVersion;
 }
 
-void stepArrays::movePoints(double dt)
+std::size_t stepArrays::kindTable::find(const springKind& k, std::vector<springKind>& kinds)
+{
+    for (std::uint16_t r : recent)
+        if (r < kinds.size() && kinds[r] == k)
+            return r;
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = k.hash() & mask;
+    while (slots[at] != 0 && !(kinds[slots[at] - 1] == k))
+        at = (at + 1) & mask;
+    if (slots[at] == 0)
+    {
+        if (kinds.size() == MOST_KINDS)
+            return MOST_KINDS;
+        kinds.push_back(k);
+        slots[at] = static_cast<std::uint32_t>(kinds.size());
+        if (kinds.size() * 2 > slots.size())
+        {
+            // Keep the table at most half full: twice the room, all placed again.
+            slots.assign(slots.size() * 2, 0);
+            for (std::size_t n = 0; n < kinds.size(); ++n)
+            {
+                std::size_t free = kinds[n].hash() & (slots.size() - 1);
+                while (slots[free] != 0)
+                    free = (free + 1) & (slots.size() - 1);
+                slots[free] = static_cast<std::uint32_t>(n + 1);
+            }
+        }
+        recent[nextRecent++ % 4] = static_cast<std::uint16_t>(kinds.size() - 1);
+        return kinds.size() - 1;
+    }
+    recent[nextRecent++ % 4] = static_cast<std::uint16_t>(slots[at] - 1);
+    return slots[at] - 1;
+}
+
+stepArrays::springKind stepArrays::kindOfSpring(const spring* s)
+{
+    const float ma = s->a->mat->mass;
+    const float mb = s->b->mat->mass;
+    const float t = static_cast<float>(SPRING_WEIGHT_FACTOR * mb + ma);
+    return {mb / t, ma / t, s->restLength, s->mat->strength};
+}
+
+void stepArrays::movePoints(world& w, double dt)
 {
     const float dragShare = static_cast<float>(1 - std::pow(WATER_DRAG_BASE, dt));
-    for (std::size_t i = 0; i < points.size(); ++i)
+    std::size_t i = 0;
+    for (point* p : w.points)
     {
-        points[i]->integrate(dt, dragShare);
-        positions[i] = points[i]->position;
+        p->integrate(dt, dragShare);
+        positions[i++] = p->position;
     }
 }
 
@@ -194,11 +273,12 @@ void stepArrays::sweepSpringsScalar(std::size_t from, std::size_t to)
         const float length = std::sqrt(dx * dx + dy * dy);
         if (length == 0)
             continue;
-        const float e = static_cast<float>(restLength[i] - length);
+        const springKind& k = byKind ? kinds[kindOf[i]] : ownKind[i];
+        const float e = static_cast<float>(k.restLength - length);
         const float nx = (b.x - a.x) / length;
         const float ny = (b.y - a.y) / length;
-        const float ka = shareA[i] * e;
-        const float kb = shareB[i] * e;
+        const float ka = k.shareA * e;
+        const float kb = k.shareB * e;
         a.x -= nx * ka;
         a.y -= ny * ka;
         b.x += nx * kb;
@@ -219,6 +299,8 @@ __attribute__((target("avx2"))) void stepArrays::sweepSpringsAvx2()
 {
     float* const base = reinterpret_cast<float*>(positions.data());
     const __m256 zero = _mm256_setzero_ps();
+    const __m256i laneNumbers = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256d allLanes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     for (int pass = 0; pass < SPRING_PASSES; ++pass)
     {
         std::size_t from = 0;
@@ -245,16 +327,37 @@ __attribute__((target("avx2"))) void stepArrays::sweepSpringsAvx2()
                 // The error in double, as the rest length is, then rounded.
                 const __m256d lengthLow = _mm256_cvtps_pd(_mm256_castps256_ps128(length));
                 const __m256d lengthHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(length, 1));
-                const __m128 eLow =
-                    _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_loadu_pd(restLength.data() + i), lengthLow));
-                const __m128 eHigh =
-                    _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_loadu_pd(restLength.data() + i + 4), lengthHigh));
+                // The kinds of the eight: shares and rest lengths.
+                __m256i at;
+                const float* kindBase;
+                if (byKind)
+                {
+                    at = _mm256_cvtepu16_epi32(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kindOf.data() + i)));
+                    kindBase = reinterpret_cast<const float*>(kinds.data());
+                }
+                else
+                {
+                    at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(i)), laneNumbers);
+                    kindBase = reinterpret_cast<const float*>(ownKind.data());
+                }
+                at =
+                    _mm256_add_epi32(_mm256_slli_epi32(at, 2), _mm256_slli_epi32(at, 1)); // six floats a kind
+                const __m256 sa = _mm256_i32gather_ps(kindBase, at, 4);
+                const __m256 sb = _mm256_i32gather_ps(kindBase + 1, at, 4);
+                const double* const restBase = reinterpret_cast<const double*>(kindBase + 2);
+                const __m256d restLow = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), restBase,
+                                                                 _mm256_castsi256_si128(at), allLanes, 4);
+                const __m256d restHigh = _mm256_mask_i32gather_pd(
+                    _mm256_setzero_pd(), restBase, _mm256_extracti128_si256(at, 1), allLanes, 4);
+                const __m128 eLow = _mm256_cvtpd_ps(_mm256_sub_pd(restLow, lengthLow));
+                const __m128 eHigh = _mm256_cvtpd_ps(_mm256_sub_pd(restHigh, lengthHigh));
                 const __m256 e = _mm256_set_m128(eHigh, eLow);
 
                 const __m256 nx = _mm256_div_ps(_mm256_sub_ps(bx, ax), length);
                 const __m256 ny = _mm256_div_ps(_mm256_sub_ps(by, ay), length);
-                const __m256 ka = _mm256_mul_ps(_mm256_loadu_ps(shareA.data() + i), e);
-                const __m256 kb = _mm256_mul_ps(_mm256_loadu_ps(shareB.data() + i), e);
+                const __m256 ka = _mm256_mul_ps(sa, e);
+                const __m256 kb = _mm256_mul_ps(sb, e);
                 // Springs with coincident ends keep their ends where they are.
                 const __m256 newAx =
                     _mm256_blendv_ps(_mm256_sub_ps(ax, _mm256_mul_ps(nx, ka)), ax, coincident);
@@ -284,39 +387,47 @@ __attribute__((target("avx2"))) void stepArrays::sweepSpringsAvx2()
 }
 #endif
 
-// Every spring present at the start is tested once, in array order; a broken
-// one runs the removal cascade and is switched off in the schedule, which
-// stays valid because no point moved or went.
+// Every spring present at the start is tested once. A test reads only
+// positions, which breaking does not move, and a spring's own constants, so
+// the tests run on the schedule in any order and the broken springs are then
+// destroyed in array order, running the removal cascade. The schedule stays
+// valid: a broken spring's entry is only switched off.
 void stepArrays::breakSprings(world& w)
 {
-    const std::uint64_t before = w.structureVersion;
-    std::uint64_t broken = 0;
-    const std::uint32_t offPoint = static_cast<std::uint32_t>(points.size());
-    for (std::size_t k = 0; k < w.springs.rawSize(); ++k)
+    const std::uint32_t offPoint = static_cast<std::uint32_t>(pointCount());
+    std::vector<std::uint32_t> brokenEntries;
+    for (std::size_t i = 0; i < endA.size(); ++i)
     {
-        spring* s = w.springs.raw(k);
-        if (s && s->isOverstretched())
-        {
-            endA[s->stepIndex] = offPoint;
-            endB[s->stepIndex] = offPoint;
-            delete s;
-            ++switchedOff;
-            ++broken;
-        }
+        if (endA[i] == offPoint)
+            continue;
+        const springKind& k = byKind ? kinds[kindOf[i]] : ownKind[i];
+        if (overstretched(positions[endA[i]] - positions[endB[i]], k.restLength, k.strength * w.strength + 1))
+            brokenEntries.push_back(static_cast<std::uint32_t>(i));
     }
-    if (broken == 0)
+    if (brokenEntries.empty())
         return;
-    if (builtFor == before && w.structureVersion == before + broken)
+
+    // The springs of those entries: each is among its end a's springs.
+    std::vector<spring*> broken;
+    for (std::uint32_t i : brokenEntries)
+        for (spring* s : w.points[endA[i]]->attachedSprings)
+            if (s->stepIndex == i)
+            {
+                broken.push_back(s);
+                break;
+            }
+    std::sort(broken.begin(), broken.end()); // address order is array order
+    const std::uint64_t before = w.structureVersion;
+    for (spring* s : broken)
+    {
+        endA[s->stepIndex] = offPoint;
+        endB[s->stepIndex] = offPoint;
+        delete s;
+        ++switchedOff;
+    }
+    if (builtFor == before && w.structureVersion == before + broken.size())
         builtFor = w.structureVersion;
     w.springs.compact();
-    for (std::size_t i = 0; i < w.ships.rawSize(); ++i)
-        if (ship* s = w.ships.raw(i))
-        {
-            if (s->triangles.wantsCompacting())
-                s->triangles.compact();
-            if (s->springs.wantsCompacting())
-                s->springs.compact();
-        }
 }
 
 void stepArrays::rebuildWater(world& w)
@@ -339,7 +450,7 @@ void stepArrays::buildShipWater(ship& s, shipWater& out)
     std::vector<std::uint32_t> keys;
     std::vector<std::uint32_t> starts;
     std::vector<std::uint32_t> links;
-    levelPlanner planner(points.size());
+    levelPlanner planner(pointCount());
     std::vector<std::uint32_t> touched;
     for (auto& [q, neighbours] : s.waterLinks)
     {
@@ -358,36 +469,82 @@ void stepArrays::buildShipWater(ship& s, shipWater& out)
 
     std::vector<std::uint32_t> order;
     planner.plan(order);
-    out.linked.clear();
-    out.linkStart.clear();
-    out.neighbour.clear();
-    std::vector<std::uint32_t> keyOf(points.size(), NO_ENTRY);
-    for (std::uint32_t k : order)
+    out.linked.resize(keys.size());
+    out.linkStart.resize(keys.size() + 1);
+    out.neighbour.resize(links.size());
+    std::uint32_t filled = 0;
+    for (std::size_t i = 0; i < order.size(); ++i)
     {
-        keyOf[keys[k]] = static_cast<std::uint32_t>(out.linked.size());
-        out.linked.push_back(keys[k]);
-        out.linkStart.push_back(static_cast<std::uint32_t>(out.neighbour.size()));
-        out.neighbour.insert(out.neighbour.end(), links.begin() + starts[k], links.begin() + starts[k + 1]);
+        const std::uint32_t k = order[i];
+        out.linked[i] = keys[k];
+        out.linkStart[i] = filled;
+        std::copy(links.begin() + starts[k], links.begin() + starts[k + 1], out.neighbour.begin() + filled);
+        filled += starts[k + 1] - starts[k];
     }
-    out.linkStart.push_back(static_cast<std::uint32_t>(out.neighbour.size()));
-    out.downhillSlope.assign(out.neighbour.size(), NOT_DOWNHILL);
+    out.linkStart[keys.size()] = filled;
+    out.downhillSlope.assign(links.size(), NOT_DOWNHILL);
+}
 
-    // The way back of every link, so that each is measured once.
-    out.reverse.assign(out.neighbour.size(), NO_ENTRY);
-    for (std::size_t k = 0; k < out.linked.size(); ++k)
+// How steeply each link runs down: the cosine between the link and gravity
+// where the far end lies below, else NOT_DOWNHILL. It only depends on the
+// positions, which the water step leaves alone, so it is measured once per
+// step instead of once per round.
+void stepArrays::measureSlopes(shipWater& links, vec2 down)
+{
+#if defined(__x86_64__)
+    if (vectorSweeps)
     {
-        const std::uint32_t q = out.linked[k];
-        for (std::uint32_t j = out.linkStart[k]; j < out.linkStart[k + 1]; ++j)
+        measureSlopesAvx2(links, down);
+        return;
+    }
+#endif
+    measureSlopesScalar(links, down, 0, links.linked.size());
+}
+
+void stepArrays::measureSlopesScalar(shipWater& links, vec2 down, std::size_t from, std::size_t to)
+{
+    for (std::size_t k = from; k < to; ++k)
+    {
+        const vec2 q = positions[links.linked[k]];
+        for (std::uint32_t j = links.linkStart[k]; j < links.linkStart[k + 1]; ++j)
         {
-            const std::uint32_t n = keyOf[out.neighbour[j]]; // a link made one way only has none
-            if (n == NO_ENTRY)
-                continue;
-            for (std::uint32_t r = out.linkStart[n]; r < out.linkStart[n + 1]; ++r)
-                if (out.neighbour[r] == q)
-                    out.reverse[j] = r;
+            const float c = (positions[links.neighbour[j]] - q).normalise().dot(down);
+            links.downhillSlope[j] = c > 0 ? c : NOT_DOWNHILL;
         }
     }
 }
+
+#if defined(__x86_64__)
+// Eight links of one point at a time, lane by lane the scalar arithmetic.
+__attribute__((target("avx2"))) void stepArrays::measureSlopesAvx2(shipWater& links, vec2 down)
+{
+    const float* const base = reinterpret_cast<const float*>(positions.data());
+    const __m256 downX = _mm256_set1_ps(down.x);
+    const __m256 downY = _mm256_set1_ps(down.y);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 notDownhill = _mm256_set1_ps(NOT_DOWNHILL);
+    for (std::size_t k = 0; k < links.linked.size(); ++k)
+    {
+        const std::uint32_t first = links.linkStart[k];
+        const std::uint32_t last = links.linkStart[k + 1];
+        if (last - first != 8)
+        {
+            measureSlopesScalar(links, down, k, k + 1);
+            continue;
+        }
+        const vec2 q = positions[links.linked[k]];
+        const __m256i at = _mm256_slli_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(links.neighbour.data() + first)), 1);
+        const __m256 dx = _mm256_sub_ps(_mm256_i32gather_ps(base, at, 4), _mm256_set1_ps(q.x));
+        const __m256 dy = _mm256_sub_ps(_mm256_i32gather_ps(base + 1, at, 4), _mm256_set1_ps(q.y));
+        const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
+        const __m256 c = _mm256_add_ps(_mm256_mul_ps(_mm256_div_ps(dx, length), downX),
+                                       _mm256_mul_ps(_mm256_div_ps(dy, length), downY));
+        const __m256 below = _mm256_cmp_ps(c, zero, _CMP_GT_OQ);
+        _mm256_storeu_ps(links.downhillSlope.data() + first, _mm256_blendv_ps(notDownhill, c, below));
+    }
+}
+#endif
 
 // The water step of every ship in turn, as ship::update does it on the
 // objects.
@@ -395,7 +552,7 @@ void stepArrays::moveWater(world& w, double dt)
 {
     if (waterBuiltFor != w.structureVersion || linksBuiltFor != waterLinkChanges())
         rebuildWater(w);
-    water.resize(points.size());
+    water.resize(pointCount());
     std::size_t next = 0;
     for (std::size_t i = 0; i < w.ships.rawSize(); ++i)
         if (ship* s = w.ships.raw(i))
@@ -408,28 +565,11 @@ void stepArrays::stepShipWater(world& w, ship& s, shipWater& links, double dt)
     if (links.linked.empty())
         return;
 
-    // How steeply each link runs down: it only depends on the positions,
-    // which the water step leaves alone. The way back of a link has exactly
-    // the opposite slope, so each link is measured once.
-    const vec2 down = w.gravity.normalise();
-    for (std::size_t k = 0; k < links.linked.size(); ++k)
-    {
-        const std::uint32_t q = links.linked[k];
-        for (std::uint32_t j = links.linkStart[k]; j < links.linkStart[k + 1]; ++j)
-        {
-            const std::uint32_t n = links.neighbour[j];
-            const std::uint32_t back = links.reverse[j];
-            if (back != NO_ENTRY && n < q)
-                continue; // measured from the other end
-            const float c = (positions[n] - positions[q]).normalise().dot(down);
-            links.downhillSlope[j] = c > 0 ? c : NOT_DOWNHILL;
-            if (back != NO_ENTRY)
-                links.downhillSlope[back] = -c > 0 ? -c : NOT_DOWNHILL;
-        }
-    }
+    measureSlopes(links, w.gravity.normalise());
 
-    for (std::size_t i = 0; i < points.size(); ++i)
-        water[i] = points[i]->water;
+    std::size_t i = 0;
+    for (point* p : w.points)
+        water[i++] = p->water;
     double* const h = water.data();
     const std::uint32_t* const linked = links.linked.data();
     const std::uint32_t* const start = links.linkStart.data();
@@ -483,6 +623,7 @@ void stepArrays::stepShipWater(world& w, ship& s, shipWater& links, double dt)
     for (int round = 0; round < EXTRA_SHARING_ROUNDS; ++round)
         level();
 
-    for (std::size_t i = 0; i < points.size(); ++i)
-        points[i]->water = water[i];
+    i = 0;
+    for (point* p : w.points)
+        p->water = water[i++];
 }

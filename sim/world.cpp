@@ -116,6 +116,10 @@ void* spring::operator new(std::size_t size) { return springPool().allocate(size
 
 void spring::operator delete(void* p) { springPool().release(p); }
 
+void* ship::operator new(std::size_t size) { return shipPool().allocate(size); }
+
+void ship::operator delete(void* p) { shipPool().release(p); }
+
 void* triangle::operator new(std::size_t size) { return trianglePool().allocate(size); }
 
 void triangle::operator delete(void* p) { trianglePool().release(p); }

@@ -13,6 +13,7 @@
 // a destroyed point takes its springs with it).
 
 #include "sim/containers.h"
+#include "sim/pooledSets.h"
 #include "sim/vec.h"
 
 #include <cstddef>
@@ -26,12 +27,14 @@ class ship;
 class triangle;
 class stepArrays;
 
-// A set ordered by address, which is creation order for pooled objects. The
-// big per-ship sets mark erased entries instead of shifting; the small
-// per-point sets shift.
-template <class T> using addressSet = sortedSet<T, true>;
-template <class T> using smallSet = sortedSet<T, false>;
-using pointLinks = smallSet<point*>;
+// Sets of points, springs and triangles, ordered by creation: a ship's own
+// sets, about a bit per object, and the small sets every point holds, with
+// room inside for what a point of a ship picture needs (a point has at most
+// eight neighbours and is a corner of at most twelve triangles).
+template <class T> using shipSet = poolBitSet<T>;
+using pointLinks = smallPoolSet<point, 8>;
+using pointTriangles = smallPoolSet<triangle, 12>;
+using pointSprings = smallPoolSet<spring, 8>;
 
 // Wall-clock milliseconds spent in each phase of the last step.
 struct stepTimings
@@ -104,6 +107,8 @@ public:
     ~ship();
     ship(const ship&) = delete;
     ship& operator=(const ship&) = delete;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
 
     void update(double dt);        // the water step
     void admitWater(double dt);    // sea water in through leaking points
@@ -115,10 +120,10 @@ public:
     void render(); // its triangles; in render/
 
     world* parent;
-    addressSet<point*> points;
-    addressSet<spring*> springs;
+    shipSet<point> points;
+    shipSet<spring> springs;
     sortedMap<point*, pointLinks, true> waterLinks; // symmetric: water moves along these
-    addressSet<triangle*> triangles;
+    shipSet<triangle> triangles;
 
     std::uint32_t slot = 0; // index in the world's ships
 };
@@ -150,14 +155,16 @@ public:
     vec2 force;            // accumulated for the next step
     double buoyancy;       // 1 for non-hull points, 0 for hull points
     double water = 0;      // 1 counts as full
-    smallSet<triangle*> triangles;
     material* mat;
     bool leaking = false;
     std::uint32_t slot = 0; // index in the world's points
+    // What the step reads every time lies above, together; below, what
+    // only changes to the structure read.
+    pointTriangles triangles;
 
     // The springs with this point at an end, in creation order, so that
     // destroying the point finds them without walking the whole world.
-    smallSet<spring*> attachedSprings;
+    pointSprings attachedSprings;
 };
 
 class spring
@@ -175,8 +182,8 @@ public:
     void render(); // one line; in render/
 
     world* parent;
-    point* a;
-    point* b;
+    poolPtr<point> a; // both ends; these behave as point pointers
+    poolPtr<point> b;
     double restLength; // -1 at construction means "the distance now"
     material* mat;     // its strength decides breaking, its colour the drawing
 
@@ -194,8 +201,8 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* p);
 
-    ship* parent;
-    point* a;
-    point* b;
-    point* c;
+    poolPtr<ship> parent; // these behave as pointers too
+    poolPtr<point> a;     // the corners
+    poolPtr<point> b;
+    poolPtr<point> c;
 };

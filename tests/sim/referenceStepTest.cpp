@@ -258,3 +258,66 @@ TEST(referenceStepTest, changesBetweenStepsAreSeen)
             return;
     }
 }
+
+// Springs unlike a loader's: rest lengths given by hand that are no floats,
+// springs between the same two points of which one breaks, and more
+// different springs than the schedule gives numbers to (each then keeps its
+// own shares and rest length).
+TEST(referenceStepTest, unusualSpringsMatch)
+{
+    struct unusualCase
+    {
+        const char* what;
+        bool everySpringDifferent;
+    };
+    const unusualCase cases[] = {{"hand-given lengths and twins", false}, {"more kinds than numbers", true}};
+    auto build = [](world* w, material* strong, material* weak, bool everySpringDifferent)
+    {
+        constexpr int SIDE = 50;
+        constexpr int REACH = 27; // each point joins the next 27: about 67,000 springs
+        for (int i = 0; i < SIDE * SIDE; ++i)
+            new point(w, vec2(static_cast<float>(i % SIDE), static_cast<float>(10 + i / SIDE)), strong, 1);
+        // Three springs between the first two points: a strong one, a weak
+        // one half as long, and (in the loop) another strong one; corrected
+        // after the weak one, it stretches that to breaking at once.
+        new spring(w, w->points[0], w->points[1], strong, 1);
+        new spring(w, w->points[0], w->points[1], weak, 0.5);
+        std::size_t made = 0;
+        for (std::size_t i = 0; i < w->points.size(); ++i)
+            for (std::size_t j = i + 1; j <= i + REACH && j < w->points.size(); ++j)
+            {
+                point* a = w->points[i];
+                point* b = w->points[j];
+                const double distance = (a->position - b->position).length();
+                const double rest =
+                    everySpringDifferent ? distance + 1e-9 * static_cast<double>(made) : distance * 1.1;
+                new spring(w, a, b, strong, rest);
+                ++made;
+            }
+    };
+    for (int lanes : {8, 1})
+        for (const unusualCase& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.what << ", up to " << lanes << " springs at once");
+            limitVectorSweeps(lanes);
+            material strong, weak;
+            strong.strength = 1000;
+            weak.strength = 0.001f;
+            world* fast = new world(vec2(0, -9.8f), 4, 0.01);
+            world* reference = new world(vec2(0, -9.8f), 4, 0.01);
+            build(fast, &strong, &weak, c.everySpringDifferent);
+            build(reference, &strong, &weak, c.everySpringDifferent);
+            const std::size_t springsAtStart = fast->springs.size();
+            for (int i = 0; i < 6 && !HasFatalFailure(); ++i)
+            {
+                fast->update(DT);
+                referenceStep(reference, DT);
+                expectIdentical(fast, reference, i);
+            }
+            EXPECT_LT(fast->springs.size(), springsAtStart); // the weak twin broke
+            EXPECT_EQ(fast->points[0]->attachedSprings.size(), static_cast<std::size_t>(28));
+            delete fast;
+            delete reference;
+        }
+    limitVectorSweeps(8);
+}

@@ -1,9 +1,11 @@
 // The leak check: the Load Ship path (free the world, make a fresh one with
 // the settings, load the picture, run a few ticks) done many times in a row.
 // The heap in use and the bytes handed out by the point, spring and triangle
-// pools are taken after the first load and after the last; the run fails
-// when either has grown. Whatever is left at exit is for LeakSanitizer (in
-// the sanitizer build) or valgrind to report.
+// pools are taken after the second load and after the last; the run fails
+// when either has grown. (The first load is not the measure: the C library
+// may carve a block a few bytes bigger than asked from what the first
+// world's temporaries left free, once; a leak grows with every load.) Whatever is left at exit is for
+// LeakSanitizer (in the sanitizer build) or valgrind to report.
 //
 //   flotsimLeakCheck PROJECT_FOLDER SHIP_PICTURE [LOADS]
 
@@ -82,7 +84,7 @@ int main(int argc, char** argv)
             game.loadShip(argv[2]);
             for (int tick = 0; tick < TICKS_PER_LOAD; ++tick)
                 game.update();
-            if (load == 1)
+            if (load == 1 || load == 2)
             {
                 firstHeap = heapInUse();
                 firstPools = poolBytes();
@@ -92,8 +94,9 @@ int main(int argc, char** argv)
             lastPools = poolBytes();
         }
     }
-    std::cout << "leak check: " << loads << " loads of " << points << " points; heap in use " << firstHeap
-              << " -> " << lastHeap << " bytes, pools " << firstPools << " -> " << lastPools << " bytes\n";
+    std::cout << "leak check: " << loads << " loads of " << points
+              << " points; from the second load to the last, heap in use " << firstHeap << " -> " << lastHeap
+              << " bytes, pools " << firstPools << " -> " << lastPools << " bytes\n";
     if (points == 0)
     {
         std::cout << "leak check: the ship has no points; nothing was measured\n";
@@ -101,7 +104,7 @@ int main(int argc, char** argv)
     }
     if (lastHeap > firstHeap || lastPools != firstPools)
     {
-        std::cout << "leak check: memory grew from the first load to the last\n";
+        std::cout << "leak check: memory grew from the second load to the last\n";
         return 1;
     }
     return 0;

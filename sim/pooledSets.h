@@ -1,0 +1,398 @@
+#pragma once
+// Ordered sets of pooled objects (points, springs, triangles), kept as the
+// objects' numbers in their pools (sim/pool.h) instead of as pointers. A
+// number orders exactly as the address does, which is creation order, and
+// takes half the room; a big ship holds millions of these entries, so their
+// size is most of what a point costs in memory.
+//
+// Both sets hand out plain pointers: iterating one yields T*.
+
+#include "sim/pool.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <utility>
+#include <vector>
+
+// A small sorted set that keeps up to N entries inside itself and moves to
+// the heap only beyond that: the sets every point holds (its triangles, its
+// springs, its water links) have a handful of entries each, and a heap block
+// per set would cost a header and slack on top of the entries.
+template <class T, unsigned N> class smallPoolSet
+{
+public:
+    class iterator
+    {
+    public:
+        using value_type = T*;
+        using difference_type = std::ptrdiff_t;
+        using reference = T*;
+        using pointer = void;
+        using iterator_category = std::forward_iterator_tag;
+
+        iterator() = default;
+        T* operator*() const { return poolIndex<T>::at(*at); }
+        iterator& operator++()
+        {
+            ++at;
+            return *this;
+        }
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++at;
+            return before;
+        }
+        bool operator==(const iterator& o) const { return at == o.at; }
+        bool operator!=(const iterator& o) const { return at != o.at; }
+
+    private:
+        friend class smallPoolSet;
+        explicit iterator(const std::uint32_t* at) : at(at) {}
+        const std::uint32_t* at = nullptr;
+    };
+    using const_iterator = iterator;
+    using value_type = T*;
+    using key_type = T*;
+
+    smallPoolSet() = default;
+    smallPoolSet(const smallPoolSet& o) { assignFrom(o); }
+    smallPoolSet(smallPoolSet&& o) noexcept { takeFrom(o); }
+    smallPoolSet& operator=(const smallPoolSet& o)
+    {
+        if (this != &o)
+        {
+            smallPoolSet copy(o);
+            release();
+            takeFrom(copy);
+        }
+        return *this;
+    }
+    smallPoolSet& operator=(smallPoolSet&& o) noexcept
+    {
+        if (this != &o)
+        {
+            release();
+            takeFrom(o);
+        }
+        return *this;
+    }
+    ~smallPoolSet() { release(); }
+
+    std::size_t size() const { return held; }
+    bool empty() const { return held == 0; }
+    iterator begin() const { return iterator(data()); }
+    iterator end() const { return iterator(data() + held); }
+
+    std::pair<iterator, bool> insert(T* object)
+    {
+        const std::uint32_t key = poolIndex<T>::of(object);
+        std::uint32_t i = position(key);
+        if (i < held && data()[i] == key)
+            return {iterator(data() + i), false};
+        if (held == capacity)
+            grow();
+        std::uint32_t* d = data();
+        std::memmove(d + i + 1, d + i, (held - i) * sizeof(std::uint32_t));
+        d[i] = key;
+        ++held;
+        ++changes;
+        return {iterator(d + i), true};
+    }
+    template <class It> void insert(It first, It last)
+    {
+        for (; first != last; ++first)
+            insert(*first);
+    }
+
+    iterator find(T* object) const
+    {
+        const std::uint32_t key = poolIndex<T>::of(object);
+        const std::uint32_t i = position(key);
+        return i < held && data()[i] == key ? iterator(data() + i) : end();
+    }
+    std::size_t count(T* object) const { return find(object) != end() ? 1 : 0; }
+    bool contains(T* object) const { return find(object) != end(); }
+
+    std::size_t erase(T* object)
+    {
+        iterator it = find(object);
+        if (it == end())
+            return 0;
+        erase(it);
+        return 1;
+    }
+    // Returns the entry that followed; the storage does not move.
+    iterator erase(iterator it)
+    {
+        std::uint32_t* d = data();
+        const std::uint32_t i = static_cast<std::uint32_t>(it.at - d);
+        std::memmove(d + i, d + i + 1, (held - i - 1) * sizeof(std::uint32_t));
+        --held;
+        ++changes;
+        return iterator(d + i);
+    }
+
+    void clear()
+    {
+        release();
+        held = 0;
+        capacity = N;
+        ++changes;
+    }
+
+    // Back inside the set, or into a heap block of exactly the entries.
+    void shrinkToFit()
+    {
+        if (capacity == N || held == capacity)
+            return;
+        std::uint32_t* old = heap;
+        if (held <= N)
+        {
+            std::memcpy(local, old, held * sizeof(std::uint32_t));
+            capacity = N;
+        }
+        else
+        {
+            heap = new std::uint32_t[held];
+            std::memcpy(heap, old, held * sizeof(std::uint32_t));
+            capacity = held;
+        }
+        delete[] old;
+    }
+
+    // Counts every insertion, erasure and clearing in all sets of this type,
+    // so that a copy of their contents knows when it is out of date.
+    static std::uint64_t changeCount() { return changes; }
+
+private:
+    std::uint32_t* data() { return capacity == N ? local : heap; }
+    const std::uint32_t* data() const { return capacity == N ? local : heap; }
+    std::uint32_t position(std::uint32_t key) const
+    {
+        const std::uint32_t* d = data();
+        return static_cast<std::uint32_t>(std::lower_bound(d, d + held, key) - d);
+    }
+    void grow()
+    {
+        const std::uint32_t bigger = capacity * 2;
+        std::uint32_t* block = new std::uint32_t[bigger];
+        std::memcpy(block, data(), held * sizeof(std::uint32_t));
+        release();
+        heap = block;
+        capacity = bigger;
+    }
+    void release()
+    {
+        if (capacity != N)
+            delete[] heap;
+    }
+    // A heap block always holds more than N, so capacity tells where the
+    // entries are.
+    void assignFrom(const smallPoolSet& o)
+    {
+        if (o.held <= N)
+            std::memcpy(local, o.data(), o.held * sizeof(std::uint32_t));
+        else
+        {
+            heap = new std::uint32_t[o.held];
+            std::memcpy(heap, o.heap, o.held * sizeof(std::uint32_t));
+        }
+        capacity = o.held <= N ? N : o.held;
+        held = o.held;
+    }
+    void takeFrom(smallPoolSet& o)
+    {
+        if (o.capacity == N)
+            std::memcpy(local, o.local, o.held * sizeof(std::uint32_t));
+        else
+            heap = o.heap;
+        held = o.held;
+        capacity = o.capacity;
+        o.held = 0;
+        o.capacity = N;
+    }
+
+    static_assert(N >= 2, "the heap pointer shares the room of the inline entries");
+    std::uint32_t held = 0;     // entries
+    std::uint32_t capacity = N; // N: the entries are inside; more: on the heap
+    union
+    {
+        std::uint32_t local[N];
+        std::uint32_t* heap;
+    };
+    static inline std::uint64_t changes = 0;
+};
+
+// A set of one bit per pool number, covering the numbers from its lowest to
+// its highest entry: a ship's own points, springs and triangles are made one
+// after another, so they fill that range almost wholly and a set costs about
+// a bit per object. Insertion, erasure and lookup are O(1); iteration skips
+// empty words.
+template <class T> class poolBitSet
+{
+public:
+    class iterator
+    {
+    public:
+        using value_type = T*;
+        using difference_type = std::ptrdiff_t;
+        using reference = T*;
+        using pointer = void;
+        using iterator_category = std::forward_iterator_tag;
+
+        iterator() = default;
+        T* operator*() const
+        {
+            return poolIndex<T>::at(owner->firstNumber() + static_cast<std::uint32_t>(bit));
+        }
+        iterator& operator++()
+        {
+            bit = owner->nextFrom(bit + 1);
+            return *this;
+        }
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const iterator& o) const { return bit == o.bit; }
+        bool operator!=(const iterator& o) const { return bit != o.bit; }
+
+    private:
+        friend class poolBitSet;
+        iterator(const poolBitSet* owner, std::size_t bit) : owner(owner), bit(bit) {}
+        const poolBitSet* owner = nullptr;
+        std::size_t bit = 0; // from the first word's first bit
+    };
+    using const_iterator = iterator;
+    using value_type = T*;
+    using key_type = T*;
+
+    std::size_t size() const { return held; }
+    bool empty() const { return held == 0; }
+    iterator begin() const { return iterator(this, nextFrom(0)); }
+    iterator end() const { return iterator(this, words.size() * 64); }
+
+    std::pair<iterator, bool> insert(T* object)
+    {
+        const std::uint32_t number = poolIndex<T>::of(object);
+        const std::uint32_t word = number / 64;
+        if (words.empty())
+        {
+            firstWord = word;
+            words.assign(1, 0);
+        }
+        else if (word < firstWord)
+        {
+            words.insert(words.begin(), firstWord - word, 0);
+            firstWord = word;
+        }
+        else if (word - firstWord >= words.size())
+            words.resize(word - firstWord + 1, 0);
+        const std::size_t bit = number - firstNumber();
+        std::uint64_t& w = words[bit / 64];
+        const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
+        if (w & mask)
+            return {iterator(this, bit), false};
+        w |= mask;
+        ++held;
+        ++changes;
+        return {iterator(this, bit), true};
+    }
+    template <class It> void insert(It first, It last)
+    {
+        for (; first != last; ++first)
+            insert(*first);
+    }
+
+    iterator find(T* object) const
+    {
+        const std::size_t bit = bitOf(object);
+        return bit != NONE && (words[bit / 64] >> (bit % 64) & 1) ? iterator(this, bit) : end();
+    }
+    std::size_t count(T* object) const { return find(object) != end() ? 1 : 0; }
+    bool contains(T* object) const { return find(object) != end(); }
+
+    std::size_t erase(T* object)
+    {
+        iterator it = find(object);
+        if (it == end())
+            return 0;
+        erase(it);
+        return 1;
+    }
+    // Returns the next entry.
+    iterator erase(iterator it)
+    {
+        words[it.bit / 64] &= ~(std::uint64_t(1) << (it.bit % 64));
+        --held;
+        ++changes;
+        return iterator(this, nextFrom(it.bit + 1));
+    }
+
+    void clear()
+    {
+        std::vector<std::uint64_t>().swap(words);
+        firstWord = 0;
+        held = 0;
+        ++changes;
+    }
+
+    // Drops empty words at either end and gives back unused room.
+    void shrinkToFit()
+    {
+        std::size_t from = 0;
+        while (from < words.size() && words[from] == 0)
+            ++from;
+        std::size_t to = words.size();
+        while (to > from && words[to - 1] == 0)
+            --to;
+        if (from == to)
+        {
+            clear();
+            return;
+        }
+        words = std::vector<std::uint64_t>(words.begin() + from, words.begin() + to);
+        firstWord += static_cast<std::uint32_t>(from);
+    }
+
+    static std::uint64_t changeCount() { return changes; }
+
+private:
+    static constexpr std::size_t NONE = ~std::size_t(0);
+    std::uint32_t firstNumber() const { return firstWord * 64; }
+    std::size_t bitOf(T* object) const
+    {
+        const std::uint32_t number = poolIndex<T>::of(object);
+        if (words.empty() || number < firstNumber() || number - firstNumber() >= words.size() * 64)
+            return NONE;
+        return number - firstNumber();
+    }
+    // The first entry at or after this bit, or the end.
+    std::size_t nextFrom(std::size_t bit) const
+    {
+        std::size_t w = bit / 64;
+        if (w >= words.size())
+            return words.size() * 64;
+        std::uint64_t rest = words[w] & (~std::uint64_t(0) << (bit % 64));
+        while (rest == 0)
+        {
+            if (++w == words.size())
+                return words.size() * 64;
+            rest = words[w];
+        }
+        return w * 64 + static_cast<std::size_t>(std::countr_zero(rest));
+    }
+
+    std::vector<std::uint64_t> words;
+    std::uint32_t firstWord = 0; // words[0] holds the numbers from 64 firstWord on
+    std::size_t held = 0;        // entries
+    static inline std::uint64_t changes = 0;
+};
