@@ -4,6 +4,7 @@
 
 #include "sim/vec.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace physics
@@ -20,6 +21,21 @@ constexpr double SHARING_THRESHOLD = 1; // only a point this full shares
 constexpr double SHARING_RATE = 8;      // fraction of the difference per second
 constexpr int DOWNHILL_ROUNDS = 4;      // rounds of (downhill flow, sharing)
 constexpr int EXTRA_SHARING_ROUNDS = 4; // sharing passes after those
+constexpr double PRESSURE_FACTOR = 0.1; // sea pressure per unit of gravity and depth
+
+// Sea pressure at height y: none above the still surface at y = 0.
+inline double seaPressure(vec2 gravity, float y)
+{
+    return PRESSURE_FACTOR * gravity.length() * std::max(-y, 0.0f);
+}
+
+// A leaking point under the surface takes in water until it holds the
+// pressure at its depth; the gap closes at waterPressure per second. Returns
+// the water it holds after dt.
+inline double afterInflow(double water, double pressure, double waterPressure, double dt)
+{
+    return water + dt * waterPressure * (pressure - water);
+}
 
 // A spring breaks when stretched beyond limit (1 + material strength x world
 // strength) times its rest length; d runs between its ends. A spring of rest

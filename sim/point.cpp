@@ -1,12 +1,12 @@
 #include "sim/material.h"
+#include "sim/physics.h"
 #include "sim/world.h"
 
 #include <algorithm>
 
 namespace
 {
-const vec3 WATER_BLUE(0, 0, 0.8f);      // the colour of a point holding a full load
-constexpr double PRESSURE_FACTOR = 0.1; // sea pressure per unit of gravity and depth
+const vec3 WATER_BLUE(0, 0, 0.8f); // the colour of a point holding a full load
 } // namespace
 
 point::point(world* parent, vec2 position, material* mat, double buoyancy)
@@ -61,7 +61,4 @@ vec3 point::tintedColour(vec3 base)
     return base * static_cast<float>(1 - w) + WATER_BLUE * static_cast<float>(w);
 }
 
-double point::outsidePressure()
-{
-    return PRESSURE_FACTOR * parent->gravity.length() * std::max(-position.y, 0.0f);
-}
+double point::outsidePressure() { return physics::seaPressure(parent->gravity, position.y); }

@@ -84,23 +84,24 @@ public:
     }
     ~smallPoolSet() { release(); }
 
-    std::size_t size() const { return held; }
-    bool empty() const { return held == 0; }
+    std::size_t size() const { return entries(); }
+    bool empty() const { return entries() == 0; }
     iterator begin() const { return iterator(data()); }
-    iterator end() const { return iterator(data() + held); }
+    iterator end() const { return iterator(data() + entries()); }
 
     std::pair<iterator, bool> insert(T* object)
     {
         const std::uint32_t key = poolIndex<T>::of(object);
+        const std::uint32_t n = entries();
         std::uint32_t i = position(key);
-        if (i < held && data()[i] == key)
+        if (i < n && data()[i] == key)
             return {iterator(data() + i), false};
-        if (held == capacity)
+        if (n == room())
             grow();
         std::uint32_t* d = data();
-        std::memmove(d + i + 1, d + i, (held - i) * sizeof(std::uint32_t));
+        std::memmove(d + i + 1, d + i, (n - i) * sizeof(std::uint32_t));
         d[i] = key;
-        ++held;
+        ++state;
         ++changes;
         return {iterator(d + i), true};
     }
@@ -114,7 +115,7 @@ public:
     {
         const std::uint32_t key = poolIndex<T>::of(object);
         const std::uint32_t i = position(key);
-        return i < held && data()[i] == key ? iterator(data() + i) : end();
+        return i < entries() && data()[i] == key ? iterator(data() + i) : end();
     }
     std::size_t count(T* object) const { return find(object) != end() ? 1 : 0; }
     bool contains(T* object) const { return find(object) != end(); }
@@ -132,8 +133,8 @@ public:
     {
         std::uint32_t* d = data();
         const std::uint32_t i = static_cast<std::uint32_t>(it.at - d);
-        std::memmove(d + i, d + i + 1, (held - i - 1) * sizeof(std::uint32_t));
-        --held;
+        std::memmove(d + i, d + i + 1, (entries() - i - 1) * sizeof(std::uint32_t));
+        --state;
         ++changes;
         return iterator(d + i);
     }
@@ -141,27 +142,27 @@ public:
     void clear()
     {
         release();
-        held = 0;
-        capacity = N;
+        state = 0;
         ++changes;
     }
 
     // Back inside the set, or into a heap block of exactly the entries.
     void shrinkToFit()
     {
-        if (capacity == N || held == capacity)
+        const std::uint32_t n = entries();
+        if (!onHeap() || n == room())
             return;
-        std::uint32_t* old = heap;
-        if (held <= N)
+        std::uint32_t* old = heapBlock();
+        if (n <= N)
         {
-            std::memcpy(local, old, held * sizeof(std::uint32_t));
-            capacity = N;
+            std::memcpy(local, old, n * sizeof(std::uint32_t));
+            state = n;
         }
         else
         {
-            heap = new std::uint32_t[held];
-            std::memcpy(heap, old, held * sizeof(std::uint32_t));
-            capacity = held;
+            std::uint32_t* block = new std::uint32_t[n];
+            std::memcpy(block, old, n * sizeof(std::uint32_t));
+            placeOnHeap(block, n);
         }
         delete[] old;
     }
@@ -171,61 +172,71 @@ public:
     static std::uint64_t changeCount() { return changes; }
 
 private:
-    std::uint32_t* data() { return capacity == N ? local : heap; }
-    const std::uint32_t* data() const { return capacity == N ? local : heap; }
+    // The number of entries, and in the top bit whether they are on the
+    // heap; there the block's address takes the first two inside words and
+    // its room the third, so a set costs one word besides its N entries.
+    static constexpr std::uint32_t ON_HEAP = 0x80000000u;
+    std::uint32_t entries() const { return state & ~ON_HEAP; }
+    bool onHeap() const { return (state & ON_HEAP) != 0; }
+    std::uint32_t* heapBlock() const
+    {
+        std::uint32_t* block;
+        std::memcpy(&block, local, sizeof block);
+        return block;
+    }
+    std::uint32_t room() const { return onHeap() ? local[2] : N; }
+    void placeOnHeap(std::uint32_t* block, std::uint32_t blockRoom)
+    {
+        std::memcpy(local, &block, sizeof block);
+        local[2] = blockRoom;
+        state |= ON_HEAP;
+    }
+    std::uint32_t* data() { return onHeap() ? heapBlock() : local; }
+    const std::uint32_t* data() const { return onHeap() ? heapBlock() : local; }
     std::uint32_t position(std::uint32_t key) const
     {
         const std::uint32_t* d = data();
-        return static_cast<std::uint32_t>(std::lower_bound(d, d + held, key) - d);
+        return static_cast<std::uint32_t>(std::lower_bound(d, d + entries(), key) - d);
     }
     void grow()
     {
-        const std::uint32_t bigger = capacity * 2;
+        const std::uint32_t bigger = room() * 2;
         std::uint32_t* block = new std::uint32_t[bigger];
-        std::memcpy(block, data(), held * sizeof(std::uint32_t));
+        std::memcpy(block, data(), entries() * sizeof(std::uint32_t));
         release();
-        heap = block;
-        capacity = bigger;
+        placeOnHeap(block, bigger);
     }
     void release()
     {
-        if (capacity != N)
-            delete[] heap;
+        if (onHeap())
+        {
+            delete[] heapBlock();
+            state &= ~ON_HEAP;
+        }
     }
-    // A heap block always holds more than N, so capacity tells where the
-    // entries are.
     void assignFrom(const smallPoolSet& o)
     {
-        if (o.held <= N)
-            std::memcpy(local, o.data(), o.held * sizeof(std::uint32_t));
+        const std::uint32_t n = o.entries();
+        state = n;
+        if (n <= N)
+            std::memcpy(local, o.data(), n * sizeof(std::uint32_t));
         else
         {
-            heap = new std::uint32_t[o.held];
-            std::memcpy(heap, o.heap, o.held * sizeof(std::uint32_t));
+            std::uint32_t* block = new std::uint32_t[n];
+            std::memcpy(block, o.data(), n * sizeof(std::uint32_t));
+            placeOnHeap(block, n);
         }
-        capacity = o.held <= N ? N : o.held;
-        held = o.held;
     }
     void takeFrom(smallPoolSet& o)
     {
-        if (o.capacity == N)
-            std::memcpy(local, o.local, o.held * sizeof(std::uint32_t));
-        else
-            heap = o.heap;
-        held = o.held;
-        capacity = o.capacity;
-        o.held = 0;
-        o.capacity = N;
+        std::memcpy(local, o.local, sizeof local);
+        state = o.state;
+        o.state = 0;
     }
 
-    static_assert(N >= 2, "the heap pointer shares the room of the inline entries");
-    std::uint32_t held = 0;     // entries
-    std::uint32_t capacity = N; // N: the entries are inside; more: on the heap
-    union
-    {
-        std::uint32_t local[N];
-        std::uint32_t* heap;
-    };
+    static_assert(N >= 3, "on the heap, the inside words hold the block's address and room");
+    std::uint32_t state = 0;
+    std::uint32_t local[N];
     static inline std::uint64_t changes = 0;
 };
 

@@ -101,13 +101,10 @@ void stepArrays::step(world& w, double dt)
     if (builtFor != w.structureVersion || switchedOff * REBUILD_FRACTION > endA.size())
         rebuild(w);
     movePoints(w, dt);
-    w.lastStepTimings.pointPass = millisecondsSince(start);
+    double pointPass = millisecondsSince(start);
 
     start = clock::now();
     sweepSprings();
-    std::size_t i = 0;
-    for (point* p : w.points)
-        p->position = positions[i++];
     w.lastStepTimings.springSweeps = millisecondsSince(start);
 
     start = clock::now();
@@ -117,6 +114,18 @@ void stepArrays::step(world& w, double dt)
     start = clock::now();
     moveWater(w, dt);
     w.lastStepTimings.waterStep = millisecondsSince(start);
+
+    // Nothing after the point pass reads the objects' positions or water,
+    // so both go back in one pass over the points.
+    start = clock::now();
+    std::size_t i = 0;
+    for (point* p : w.points)
+    {
+        p->position = positions[i];
+        p->water = water[i];
+        ++i;
+    }
+    w.lastStepTimings.pointPass = pointPass + millisecondsSince(start);
 }
 
 void stepArrays::rebuild(world& w)
@@ -234,14 +243,22 @@ stepArrays::springKind stepArrays::kindOfSpring(const spring* s)
     return {mb / t, ma / t, s->restLength, s->mat->strength};
 }
 
+// Each point is integrated, and what the rest of the step needs of it is
+// read while it is at hand: its position, its water and whether it leaks.
 void stepArrays::movePoints(world& w, double dt)
 {
     const float dragShare = static_cast<float>(1 - std::pow(WATER_DRAG_BASE, dt));
-    std::size_t i = 0;
+    water.resize(pointCount());
+    leaking.clear();
+    std::uint32_t i = 0;
     for (point* p : w.points)
     {
         p->integrate(dt, dragShare);
-        positions[i++] = p->position;
+        positions[i] = p->position;
+        water[i] = p->water;
+        if (p->leaking)
+            leaking.push_back(i);
+        ++i;
     }
 }
 
@@ -420,6 +437,9 @@ void stepArrays::breakSprings(world& w)
     const std::uint64_t before = w.structureVersion;
     for (spring* s : broken)
     {
+        // Both ends leak from now on, in time for the water step.
+        leaking.push_back(s->a->slot);
+        leaking.push_back(s->b->slot);
         endA[s->stepIndex] = offPoint;
         endB[s->stepIndex] = offPoint;
         delete s;
@@ -428,6 +448,8 @@ void stepArrays::breakSprings(world& w)
     if (builtFor == before && w.structureVersion == before + broken.size())
         builtFor = w.structureVersion;
     w.springs.compact();
+    std::sort(leaking.begin(), leaking.end());
+    leaking.erase(std::unique(leaking.begin(), leaking.end()), leaking.end());
 }
 
 void stepArrays::rebuildWater(world& w)
@@ -552,24 +574,37 @@ void stepArrays::moveWater(world& w, double dt)
 {
     if (waterBuiltFor != w.structureVersion || linksBuiltFor != waterLinkChanges())
         rebuildWater(w);
-    water.resize(pointCount());
     std::size_t next = 0;
     for (std::size_t i = 0; i < w.ships.rawSize(); ++i)
         if (ship* s = w.ships.raw(i))
             stepShipWater(w, *s, ships[next++], dt);
 }
 
+// ship::admitWater on the arrays: the leaking points of this ship, in the
+// order of its points (creation order, as the array's).
+void stepArrays::admitWater(world& w, ship& s, double dt)
+{
+    for (std::uint32_t i : leaking)
+    {
+        if (!s.points.contains(w.points[i]))
+            continue;
+        const vec2 p = positions[i];
+        if (!w.isUnderSea(p))
+            continue;
+        if (!(water[i] < INFLOW_STOP))
+            continue;
+        water[i] = afterInflow(water[i], seaPressure(w.gravity, p.y), w.waterPressure, dt);
+    }
+}
+
 void stepArrays::stepShipWater(world& w, ship& s, shipWater& links, double dt)
 {
-    s.admitWater(dt);
+    admitWater(w, s, dt);
     if (links.linked.empty())
         return;
 
     measureSlopes(links, w.gravity.normalise());
 
-    std::size_t i = 0;
-    for (point* p : w.points)
-        water[i++] = p->water;
     double* const h = water.data();
     const std::uint32_t* const linked = links.linked.data();
     const std::uint32_t* const start = links.linkStart.data();
@@ -622,8 +657,4 @@ void stepArrays::stepShipWater(world& w, ship& s, shipWater& links, double dt)
     }
     for (int round = 0; round < EXTRA_SHARING_ROUNDS; ++round)
         level();
-
-    i = 0;
-    for (point* p : w.points)
-        p->water = water[i++];
 }

@@ -128,6 +128,7 @@ private:
     void rebuildWater(world& w);
     void buildShipWater(ship& s, shipWater& out);
     void stepShipWater(world& w, ship& s, shipWater& links, double dt);
+    void admitWater(world& w, ship& s, double dt);
     void measureSlopes(shipWater& links, vec2 down);
     void measureSlopesScalar(shipWater& links, vec2 down, std::size_t from, std::size_t to);
 #if defined(__x86_64__)
@@ -137,6 +138,7 @@ private:
 
     std::uint64_t waterBuiltFor = ~std::uint64_t(0);
     std::uint64_t linksBuiltFor = ~std::uint64_t(0);
-    std::vector<shipWater> ships; // one per ship of the world, in its order
-    std::vector<double> water;    // every point's water during a ship's water step
+    std::vector<shipWater> ships;       // one per ship of the world, in its order
+    std::vector<double> water;          // every point's water during the step
+    std::vector<std::uint32_t> leaking; // the points that leak, in array order
 };

@@ -33,7 +33,7 @@ void ship::admitWater(double dt)
             continue;
         if (!(p->water < INFLOW_STOP))
             continue;
-        p->water += dt * parent->waterPressure * (p->outsidePressure() - p->water);
+        p->water = afterInflow(p->water, p->outsidePressure(), parent->waterPressure, dt);
     }
 }
 
