@@ -18,7 +18,10 @@ namespace
 {
 using namespace physics;
 constexpr std::size_t REBUILD_FRACTION = 8; // rebuild once 1/8 of the schedule is switched off
-constexpr std::size_t MOST_KINDS = 65536;   // as many as a two-byte number names
+constexpr std::size_t MOST_KINDS = 65536;
+// The passes over the point objects wait on memory; asking for the object
+// sixteen ahead keeps several on their way at once.
+constexpr std::size_t PREFETCH_AHEAD = 16; // as many as a two-byte number names
 // Marks a link whose far end is not below: no water runs down it.
 constexpr float NOT_DOWNHILL = -std::numeric_limits<float>::infinity();
 
@@ -118,12 +121,14 @@ void stepArrays::step(world& w, double dt)
     // Nothing after the point pass reads the objects' positions or water,
     // so both go back in one pass over the points.
     start = clock::now();
-    std::size_t i = 0;
-    for (point* p : w.points)
+    const std::size_t n = pointCount();
+    for (std::size_t i = 0; i < n; ++i)
     {
+        if (i + PREFETCH_AHEAD < n)
+            __builtin_prefetch(w.points.raw(i + PREFETCH_AHEAD), 1);
+        point* p = w.points.raw(i);
         p->position = positions[i];
         p->water = water[i];
-        ++i;
     }
     w.lastStepTimings.pointPass = pointPass + millisecondsSince(start);
 }
@@ -250,15 +255,17 @@ void stepArrays::movePoints(world& w, double dt)
     const float dragShare = static_cast<float>(1 - std::pow(WATER_DRAG_BASE, dt));
     water.resize(pointCount());
     leaking.clear();
-    std::uint32_t i = 0;
-    for (point* p : w.points)
+    const std::uint32_t n = static_cast<std::uint32_t>(pointCount());
+    for (std::uint32_t i = 0; i < n; ++i)
     {
+        if (i + PREFETCH_AHEAD < n)
+            __builtin_prefetch(w.points.raw(i + PREFETCH_AHEAD), 1);
+        point* p = w.points.raw(i);
         p->integrate(dt, dragShare);
         positions[i] = p->position;
         water[i] = p->water;
         if (p->leaking)
             leaking.push_back(i);
-        ++i;
     }
 }
 
