@@ -120,20 +120,36 @@ void print(const shipFigures& f)
     std::fflush(stdout);
 }
 
-// Grows a solid ship of aspect 8:5 until a dry step no longer fits in a tick.
+// Grows a solid ship of aspect 8:5 until a dry step no longer fits in a
+// tick, then narrows the width down to 4 pixels by halving the gap.
 void findLargestRealTimeShip(const std::filesystem::path& folder, const std::vector<material*>& materials)
 {
     const double tickMs = TICK_DT * 1000;
     std::size_t best = 0;
-    for (int width = 160;; width += 40)
+    auto fits = [&](int width)
     {
-        const int height = width * 5 / 8;
-        const std::string picture = writeSolidPicture(folder, width, height);
+        const std::string picture = writeSolidPicture(folder, width, width * 5 / 8);
         shipFigures f = measureShip("solid", picture, materials, false, 7, 1);
         std::filesystem::remove(picture);
         if (f.stepMs > tickMs)
-            break;
-        best = f.points;
+            return false;
+        best = std::max(best, f.points);
+        return true;
+    };
+    int fitting = 0;
+    int tooBig = 160;
+    while (fits(tooBig))
+    {
+        fitting = tooBig;
+        tooBig += 40;
+    }
+    while (tooBig - fitting > 4)
+    {
+        const int middle = (fitting + tooBig) / 2;
+        if (fits(middle))
+            fitting = middle;
+        else
+            tooBig = middle;
     }
     std::printf("\nLargest solid ship stepping within one %.0f ms tick: %zu points\n", tickMs, best);
 }
