@@ -29,38 +29,20 @@ template <class T> class objectArray
     static constexpr bool pooled = isPooled<T>::value;
     using stored = std::conditional_t<pooled, std::uint32_t, T*>;
     static constexpr stored BLANK = stored();
+    // Pool numbers are stored one higher, so that 0 can mark a blank.
+    struct decode
+    {
+        static T* load(stored entry)
+        {
+            if constexpr (pooled)
+                return entry == BLANK ? nullptr : poolIndex<T>::at(entry - 1);
+            else
+                return entry;
+        }
+    };
 
 public:
-    class iterator
-    {
-    public:
-        using value_type = T*;
-        using difference_type = std::ptrdiff_t;
-        using reference = T*;
-        using pointer = void;
-        using iterator_category = std::forward_iterator_tag;
-
-        iterator() = default;
-        T* operator*() const { return load(*at); }
-        iterator& operator++()
-        {
-            ++at;
-            return *this;
-        }
-        iterator operator++(int)
-        {
-            iterator before = *this;
-            ++at;
-            return before;
-        }
-        bool operator==(const iterator& o) const { return at == o.at; }
-        bool operator!=(const iterator& o) const { return at != o.at; }
-
-    private:
-        friend class objectArray;
-        explicit iterator(const stored* at) : at(at) {}
-        const stored* at = nullptr;
-    };
+    using iterator = storedIterator<T, stored, decode>;
     using value_type = T*;
     using const_iterator = iterator;
 
@@ -131,7 +113,6 @@ public:
     }
 
 private:
-    // Pool numbers are stored one higher, so that 0 can mark a blank.
     static stored store(T* object)
     {
         if constexpr (pooled)
@@ -139,13 +120,7 @@ private:
         else
             return object;
     }
-    static T* load(stored entry)
-    {
-        if constexpr (pooled)
-            return entry == BLANK ? nullptr : poolIndex<T>::at(entry - 1);
-        else
-            return entry;
-    }
+    static T* load(stored entry) { return decode::load(entry); }
 
     mutable std::vector<stored> items;
     mutable std::size_t blanks = 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 // Storage for the objects of one type, handed out one after another from a
 // single reserved address range. Address order is therefore creation order,
@@ -116,4 +117,56 @@ public:
 
 private:
     std::uint32_t number = 0;
+};
+
+// What every forward iterator over objects here shares: it hands out T*, and
+// Cursor supplies operator*, advance() and a position() to compare.
+template <class Cursor, class T> class objectIterator
+{
+public:
+    using value_type = T*;
+    using difference_type = std::ptrdiff_t;
+    using reference = T*;
+    using pointer = void;
+    using iterator_category = std::forward_iterator_tag;
+
+    Cursor& operator++()
+    {
+        self().advance();
+        return self();
+    }
+    Cursor operator++(int)
+    {
+        Cursor before = self();
+        self().advance();
+        return before;
+    }
+    bool operator==(const Cursor& o) const { return self().position() == o.position(); }
+    bool operator!=(const Cursor& o) const { return !(*this == o); }
+
+private:
+    Cursor& self() { return static_cast<Cursor&>(*this); }
+    const Cursor& self() const { return static_cast<const Cursor&>(*this); }
+};
+
+// An iterator over an array of stored references (pool numbers or pointers)
+// that hands out the objects they stand for; Decode::load turns one into T*.
+template <class T, class Stored, class Decode>
+class storedIterator : public objectIterator<storedIterator<T, Stored, Decode>, T>
+{
+public:
+    storedIterator() = default;
+    explicit storedIterator(const Stored* at) : at(at) {}
+    T* operator*() const { return Decode::load(*at); }
+    void advance() { ++at; }
+    const Stored* position() const { return at; }
+
+private:
+    const Stored* at = nullptr;
+};
+
+// Pool numbers as stored by the sets of pooled objects.
+template <class T> struct byPoolNumber
+{
+    static T* load(std::uint32_t number) { return poolIndex<T>::at(number); }
 };

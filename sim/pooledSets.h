@@ -14,48 +14,46 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
-#include <new>
 #include <utility>
 #include <vector>
+
+// What both sets offer in terms of their own find, insert and erase.
+template <class Set, class T> class pooledSetLookups
+{
+public:
+    std::size_t count(T* object) const { return contains(object) ? 1 : 0; }
+    bool contains(T* object) const { return self().find(object) != self().end(); }
+    std::size_t erase(T* object)
+    {
+        auto it = self().find(object);
+        if (it == self().end())
+            return 0;
+        self().erase(it);
+        return 1;
+    }
+    template <class It> void insert(It first, It last)
+    {
+        for (; first != last; ++first)
+            self().insert(*first);
+    }
+
+private:
+    Set& self() { return static_cast<Set&>(*this); }
+    const Set& self() const { return static_cast<const Set&>(*this); }
+};
 
 // A small sorted set that keeps up to N entries inside itself and moves to
 // the heap only beyond that: the sets every point holds (its triangles, its
 // springs, its water links) have a handful of entries each, and a heap block
 // per set would cost a header and slack on top of the entries.
-template <class T, unsigned N> class smallPoolSet
+template <class T, unsigned N> class smallPoolSet : public pooledSetLookups<smallPoolSet<T, N>, T>
 {
+    using lookups = pooledSetLookups<smallPoolSet<T, N>, T>;
+
 public:
-    class iterator
-    {
-    public:
-        using value_type = T*;
-        using difference_type = std::ptrdiff_t;
-        using reference = T*;
-        using pointer = void;
-        using iterator_category = std::forward_iterator_tag;
-
-        iterator() = default;
-        T* operator*() const { return poolIndex<T>::at(*at); }
-        iterator& operator++()
-        {
-            ++at;
-            return *this;
-        }
-        iterator operator++(int)
-        {
-            iterator before = *this;
-            ++at;
-            return before;
-        }
-        bool operator==(const iterator& o) const { return at == o.at; }
-        bool operator!=(const iterator& o) const { return at != o.at; }
-
-    private:
-        friend class smallPoolSet;
-        explicit iterator(const std::uint32_t* at) : at(at) {}
-        const std::uint32_t* at = nullptr;
-    };
+    using iterator = storedIterator<T, std::uint32_t, byPoolNumber<T>>;
+    using lookups::erase;
+    using lookups::insert;
     using const_iterator = iterator;
     using value_type = T*;
     using key_type = T*;
@@ -105,11 +103,6 @@ public:
         ++changes;
         return {iterator(d + i), true};
     }
-    template <class It> void insert(It first, It last)
-    {
-        for (; first != last; ++first)
-            insert(*first);
-    }
 
     iterator find(T* object) const
     {
@@ -117,22 +110,12 @@ public:
         const std::uint32_t i = position(key);
         return i < entries() && data()[i] == key ? iterator(data() + i) : end();
     }
-    std::size_t count(T* object) const { return find(object) != end() ? 1 : 0; }
-    bool contains(T* object) const { return find(object) != end(); }
 
-    std::size_t erase(T* object)
-    {
-        iterator it = find(object);
-        if (it == end())
-            return 0;
-        erase(it);
-        return 1;
-    }
     // Returns the entry that followed; the storage does not move.
     iterator erase(iterator it)
     {
         std::uint32_t* d = data();
-        const std::uint32_t i = static_cast<std::uint32_t>(it.at - d);
+        const std::uint32_t i = static_cast<std::uint32_t>(it.position() - d);
         std::memmove(d + i, d + i + 1, (entries() - i - 1) * sizeof(std::uint32_t));
         --state;
         ++changes;
@@ -245,36 +228,21 @@ private:
 // after another, so they fill that range almost wholly and a set costs about
 // a bit per object. Insertion, erasure and lookup are O(1); iteration skips
 // empty words.
-template <class T> class poolBitSet
+template <class T> class poolBitSet : public pooledSetLookups<poolBitSet<T>, T>
 {
+    using lookups = pooledSetLookups<poolBitSet<T>, T>;
+
 public:
-    class iterator
+    class iterator : public objectIterator<iterator, T>
     {
     public:
-        using value_type = T*;
-        using difference_type = std::ptrdiff_t;
-        using reference = T*;
-        using pointer = void;
-        using iterator_category = std::forward_iterator_tag;
-
         iterator() = default;
         T* operator*() const
         {
             return poolIndex<T>::at(owner->firstNumber() + static_cast<std::uint32_t>(bit));
         }
-        iterator& operator++()
-        {
-            bit = owner->nextFrom(bit + 1);
-            return *this;
-        }
-        iterator operator++(int)
-        {
-            iterator before = *this;
-            ++*this;
-            return before;
-        }
-        bool operator==(const iterator& o) const { return bit == o.bit; }
-        bool operator!=(const iterator& o) const { return bit != o.bit; }
+        void advance() { bit = owner->nextFrom(bit + 1); }
+        std::size_t position() const { return bit; }
 
     private:
         friend class poolBitSet;
@@ -282,6 +250,8 @@ public:
         const poolBitSet* owner = nullptr;
         std::size_t bit = 0; // from the first word's first bit
     };
+    using lookups::erase;
+    using lookups::insert;
     using const_iterator = iterator;
     using value_type = T*;
     using key_type = T*;
@@ -317,28 +287,13 @@ public:
         ++changes;
         return {iterator(this, bit), true};
     }
-    template <class It> void insert(It first, It last)
-    {
-        for (; first != last; ++first)
-            insert(*first);
-    }
 
     iterator find(T* object) const
     {
         const std::size_t bit = bitOf(object);
         return bit != NONE && (words[bit / 64] >> (bit % 64) & 1) ? iterator(this, bit) : end();
     }
-    std::size_t count(T* object) const { return find(object) != end() ? 1 : 0; }
-    bool contains(T* object) const { return find(object) != end(); }
 
-    std::size_t erase(T* object)
-    {
-        iterator it = find(object);
-        if (it == end())
-            return 0;
-        erase(it);
-        return 1;
-    }
     // Returns the next entry.
     iterator erase(iterator it)
     {
