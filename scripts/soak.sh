@@ -5,7 +5,7 @@
 #      smashes and grabs at random places on a fixed seed, the world checked
 #      after every step;
 #   2. the leak check: the Load Ship path LOADS times (default 1000), memory
-#      compared between the first load and the last, and LeakSanitizer at exit;
+#      compared between the second load and the last, and LeakSanitizer at exit;
 #   3. the same leak check in a normal build under valgrind --leak-check=full.
 #   scripts/soak.sh [STEPS [LOADS [SHIP_PICTURE]]]
 # The sanitizer runs use an optimised build of their own (build-soak), some
