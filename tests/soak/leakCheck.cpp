@@ -4,8 +4,9 @@
 // pools are taken after the second load and after the last; the run fails
 // when either has grown. (The first load is not the measure: the C library
 // may carve a block a few bytes bigger than asked from what the first
-// world's temporaries left free, once; a leak grows with every load.) Whatever is left at exit is for
-// LeakSanitizer (in the sanitizer build) or valgrind to report.
+// world's temporaries left free, once; a leak grows with every load.)
+// Whatever is left at exit is for LeakSanitizer (in the sanitizer build) or
+// valgrind to report.
 //
 //   flotsimLeakCheck PROJECT_FOLDER SHIP_PICTURE [LOADS]
 
