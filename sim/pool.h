@@ -141,8 +141,9 @@ public:
         self().advance();
         return before;
     }
-    bool operator==(const Cursor& o) const { return self().position() == o.position(); }
-    bool operator!=(const Cursor& o) const { return !(*this == o); }
+    // A friend of both sides alike, so that no comparison is ambiguous; !=
+    // follows from it.
+    friend bool operator==(const Cursor& a, const Cursor& b) { return a.position() == b.position(); }
 
 private:
     Cursor& self() { return static_cast<Cursor&>(*this); }
