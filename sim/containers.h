@@ -129,12 +129,11 @@ private:
 namespace detail
 {
 // The sorted-vector machinery behind the ordered map below. Entries are kept
-// sorted by key. A lazy container only marks an erased entry dead and keeps
-// it in place, so erasing from a map of a hundred thousand entries costs a
-// binary search, not a shift; dead entries are skipped by iteration and
-// dropped by compact() or by an insertion that has to shift anyway. An eager
-// container shifts at once, which suits small ones.
-template <class Entry, class Key, class KeyOf, bool Lazy> class sortedEntries
+// sorted by key. An erased entry is only marked dead and kept in place, so
+// erasing from a map of a hundred thousand entries costs a binary search, not
+// a shift; dead entries are skipped by iteration and dropped by compact() or
+// by an insertion that has to shift anyway.
+template <class Entry, class Key, class KeyOf> class sortedEntries
 {
 public:
     class iterator
@@ -173,22 +172,15 @@ public:
         }
         void skipDead()
         {
-            if constexpr (Lazy)
-                while (index < owner->entries.size() && owner->dead[index])
-                    ++index;
+            while (index < owner->entries.size() && owner->dead[index])
+                ++index;
         }
         sortedEntries* owner = nullptr;
         std::size_t index = 0;
     };
     using const_iterator = iterator;
 
-    std::size_t size() const
-    {
-        if constexpr (Lazy)
-            return entries.size() - deadCount;
-        else
-            return entries.size();
-    }
+    std::size_t size() const { return entries.size() - deadCount; }
     bool empty() const { return size() == 0; }
     iterator begin() const { return iterator(this, 0); }
     iterator end() const { return iterator(this, entries.size()); }
@@ -196,7 +188,7 @@ public:
     iterator find(const Key& key) const
     {
         std::size_t i = position(key);
-        if (i < entries.size() && KeyOf()(entries[i]) == key && !isDead(i))
+        if (i < entries.size() && KeyOf()(entries[i]) == key && !dead[i])
             return iterator(this, i);
         return end();
     }
@@ -215,10 +207,7 @@ public:
     {
         std::size_t i = it.index;
         eraseAt(i);
-        if constexpr (Lazy)
-            return iterator(this, i + 1);
-        else
-            return iterator(this, i);
+        return iterator(this, i + 1);
     }
 
     // Counts every insertion, erasure and clearing in all containers of this
@@ -229,45 +218,32 @@ public:
     {
         ++changes;
         std::vector<Entry>().swap(entries);
-        if constexpr (Lazy)
-        {
-            std::vector<bool>().swap(dead);
-            deadCount = 0;
-        }
+        std::vector<bool>().swap(dead);
+        deadCount = 0;
     }
 
     // Gives back the room a container grew beyond its entries.
     void shrinkToFit()
     {
         entries.shrink_to_fit();
-        if constexpr (Lazy)
-            dead.shrink_to_fit();
+        dead.shrink_to_fit();
     }
 
-    // Drops the dead entries of a lazy container in one pass.
+    // Drops the dead entries in one pass.
     void compact()
     {
-        if constexpr (Lazy)
-        {
-            if (deadCount == 0)
-                return;
-            std::size_t kept = 0;
-            for (std::size_t i = 0; i < entries.size(); ++i)
-                if (!dead[i])
-                    entries[kept++] = std::move(entries[i]);
-            entries.resize(kept);
-            dead.assign(kept, false);
-            deadCount = 0;
-        }
+        if (deadCount == 0)
+            return;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (!dead[i])
+                entries[kept++] = std::move(entries[i]);
+        entries.resize(kept);
+        dead.assign(kept, false);
+        deadCount = 0;
     }
     // True when dead entries make up a large part of the storage.
-    bool wantsCompacting() const
-    {
-        if constexpr (Lazy)
-            return deadCount > 64 && deadCount * 2 > entries.size();
-        else
-            return false;
-    }
+    bool wantsCompacting() const { return deadCount > 64 && deadCount * 2 > entries.size(); }
 
 protected:
     iterator iteratorAt(std::size_t i) const { return iterator(this, i); }
@@ -289,32 +265,25 @@ private:
         if (entries.empty() || KeyOf()(entries.back()) < key)
         {
             entries.push_back(std::move(entry));
-            if constexpr (Lazy)
-                dead.push_back(false);
+            dead.push_back(false);
             return {entries.size() - 1, true};
         }
         std::size_t i = position(key);
         if (i < entries.size() && KeyOf()(entries[i]) == key)
         {
-            if (!isDead(i))
+            if (!dead[i])
                 return {i, false};
-            if constexpr (Lazy)
-            {
-                entries[i] = std::move(entry);
-                dead[i] = false;
-                --deadCount;
-            }
+            entries[i] = std::move(entry);
+            dead[i] = false;
+            --deadCount;
             return {i, true};
         }
-        if constexpr (Lazy)
+        if (deadCount > 0)
         {
-            if (deadCount > 0)
-            {
-                compact();
-                i = position(key);
-            }
-            dead.insert(dead.begin() + i, false);
+            compact();
+            i = position(key);
         }
+        dead.insert(dead.begin() + i, false);
         entries.insert(entries.begin() + i, std::move(entry));
         return {i, true};
     }
@@ -326,40 +295,18 @@ protected:
                                    [](const Entry& e, const Key& k) { return KeyOf()(e) < k; });
         return static_cast<std::size_t>(it - entries.begin());
     }
-    bool isDead(std::size_t i) const
-    {
-        if constexpr (Lazy)
-            return dead[i];
-        else
-            return (void)i, false;
-    }
     void eraseAt(std::size_t i)
     {
         ++changes;
-        if constexpr (Lazy)
-        {
-            entries[i] = Entry(KeyOf()(entries[i]));
-            dead[i] = true;
-            ++deadCount;
-        }
-        else
-        {
-            entries.erase(entries.begin() + i);
-        }
+        entries[i] = Entry(KeyOf()(entries[i]));
+        dead[i] = true;
+        ++deadCount;
     }
 
     std::vector<Entry> entries;
+    std::vector<bool> dead; // per entry: erased
+    std::size_t deadCount = 0;
     static inline std::uint64_t changes = 0;
-    // Two distinct empty types, so that an eager container spends no bytes
-    // on either (members of one empty type may not share an address).
-    struct noDeadMarks
-    {
-    };
-    struct noDeadCount
-    {
-    };
-    [[no_unique_address]] std::conditional_t<Lazy, std::vector<bool>, noDeadMarks> dead;
-    [[no_unique_address]] std::conditional_t<Lazy, std::size_t, noDeadCount> deadCount{};
 };
 
 template <class Pair> struct firstKey
@@ -385,12 +332,12 @@ template <class K, class V> struct mapEntry
 // An ordered map with the interface of std::map for the operations the world
 // needs: operator[], find, count, erase, ordered iteration over entries with
 // `first` and `second`.
-template <class K, class V, bool Lazy>
+template <class K, class V>
 class sortedMap
-    : public detail::sortedEntries<detail::mapEntry<K, V>, K, detail::firstKey<detail::mapEntry<K, V>>, Lazy>
+    : public detail::sortedEntries<detail::mapEntry<K, V>, K, detail::firstKey<detail::mapEntry<K, V>>>
 {
     using entry = detail::mapEntry<K, V>;
-    using base = detail::sortedEntries<entry, K, detail::firstKey<entry>, Lazy>;
+    using base = detail::sortedEntries<entry, K, detail::firstKey<entry>>;
 
 public:
     using key_type = K;

@@ -122,7 +122,7 @@ public:
     world* parent;
     shipSet<point> points;
     shipSet<spring> springs;
-    sortedMap<poolPtr<point>, pointLinks, true> waterLinks; // symmetric: water moves along these
+    sortedMap<poolPtr<point>, pointLinks> waterLinks; // symmetric: water moves along these
     shipSet<triangle> triangles;
 
     std::uint32_t slot = 0; // index in the world's ships
