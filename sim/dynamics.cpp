@@ -8,7 +8,6 @@
 
 namespace
 {
-using physics::SPRING_WEIGHT_FACTOR;
 using physics::WATER_DRAG_BASE;
 constexpr double WAVE_FREQUENCY_LONG = 0.1; // per world unit
 constexpr double WAVE_AMPLITUDE_LONG = 0.5;
@@ -102,16 +101,14 @@ void point::integrate(double dt, float dragShare)
 // coincide have no direction to be pushed apart in: no correction.
 void spring::update()
 {
-    const float ma = a->mat->mass;
-    const float mb = b->mat->mass;
     const float length = (a->position - b->position).length();
     if (length == 0)
         return;
     const float e = static_cast<float>(restLength - length);
     const vec2 d = (b->position - a->position).normalise();
-    const float t = static_cast<float>(SPRING_WEIGHT_FACTOR * mb + ma);
-    a->position -= d * ((mb / t) * e);
-    b->position += d * ((ma / t) * e);
+    const physics::endShares share = physics::springShares(a->mat->mass, b->mat->mass);
+    a->position -= d * (share.a * e);
+    b->position += d * (share.b * e);
 }
 
 bool spring::isOverstretched()

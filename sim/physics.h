@@ -37,6 +37,20 @@ inline double afterInflow(double water, double pressure, double waterPressure, d
     return water + dt * waterPressure * (pressure - water);
 }
 
+// The parts of a spring's length error that its ends a and b move by, from
+// their masses: each takes the other's mass over 0.8 m_b + m_a, so the two
+// add up to a little more than the whole error.
+struct endShares
+{
+    float a;
+    float b;
+};
+inline endShares springShares(float ma, float mb)
+{
+    const float t = static_cast<float>(SPRING_WEIGHT_FACTOR * mb + ma);
+    return {mb / t, ma / t};
+}
+
 // A spring breaks when stretched beyond limit (1 + material strength x world
 // strength) times its rest length; d runs between its ends. A spring of rest
 // length 0 has no ratio: it breaks as soon as its ends are apart at all.

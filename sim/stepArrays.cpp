@@ -242,10 +242,8 @@ std::size_t stepArrays::kindTable::find(const springKind& k, std::vector<springK
 
 stepArrays::springKind stepArrays::kindOfSpring(const spring* s)
 {
-    const float ma = s->a->mat->mass;
-    const float mb = s->b->mat->mass;
-    const float t = static_cast<float>(SPRING_WEIGHT_FACTOR * mb + ma);
-    return {mb / t, ma / t, s->restLength, s->mat->strength};
+    const endShares share = springShares(s->a->mat->mass, s->b->mat->mass);
+    return {share.a, share.b, s->restLength, s->mat->strength};
 }
 
 // Each point is integrated, and what the rest of the step needs of it is

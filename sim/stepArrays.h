@@ -36,8 +36,9 @@ class spring;
 class world;
 
 // The most springs the sweeps may correct at once with the processor's vector
-// instructions: 8, or 1 for none. By default they take eight at a time when
-// the processor has AVX2; the results are the same either way.
+// instructions (and water links the step measures at once): 8, or 1 for none.
+// By default they take eight at a time when the processor has AVX2; the
+// results are the same either way.
 void limitVectorSweeps(int lanes);
 
 class stepArrays
