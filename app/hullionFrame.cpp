@@ -30,6 +30,15 @@ constexpr double WHEEL_ZOOM_BASE = 0.998; // zoom factor per unit of wheel rotat
 // stencil.
 const int CANVAS_ATTRIBUTES[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 16, WX_GL_STENCIL_SIZE, 0,
                                  0};
+
+// A file name as the system spells it, the bytes the loader opens. A name
+// that cannot be spelled so becomes empty, which the loader reports as a
+// file it could not open.
+std::string fileSystemName(const wxString& name)
+{
+    const wxCharBuffer bytes = name.fn_str();
+    return bytes.data() ? std::string(bytes.data()) : std::string();
+}
 } // namespace
 
 const long hullionFrame::ID_GLCANVAS1 = wxNewId();
@@ -116,7 +125,13 @@ hullionFrame::hullionFrame(wxWindow* parent, wxWindowID id, const std::string& s
     settingsDlg = new settingsDialog(this, -1);
     glContext = new wxGLContext(glCanvas);
 
-    game.loadShip(startupShip.empty() ? std::string("ship.png") : startupShip);
+    // The start-up ship.png is loaded whatever it holds: a broken one still
+    // gives an empty ship and its line. A picture the user named replaces
+    // the empty world only if it can be read.
+    if (startupShip.empty())
+        game.loadShip("ship.png");
+    else
+        game.loadShipInNewWorld(startupShip);
     game.zoom = START_ZOOM;
     game.running = true;
     game.camX = 0;
@@ -190,19 +205,14 @@ void hullionFrame::onCanvasSize(wxSizeEvent& event)
     glCanvas->Refresh(true);
 }
 
-// A cancelled dialog changes nothing. Otherwise the whole world is replaced,
-// so a second load never adds to the first ship; the camera, tool, running
-// flag and settings stay.
+// A cancelled dialog changes nothing, and neither does a picture that cannot
+// be read. Otherwise the whole world is replaced, so a second load never adds
+// to the first ship; the camera, tool, running flag and settings stay.
 void hullionFrame::onLoadShip(wxCommandEvent&)
 {
     if (shipFileDialog->ShowModal() != wxID_OK)
         return;
-    // A path the locale cannot encode becomes an empty name, which the loader
-    // reports as unreadable.
-    const wxCharBuffer narrow = shipFileDialog->GetPath().mb_str(*wxConvCurrent);
-    const std::string path = narrow.data() ? std::string(narrow.data()) : std::string();
-    game.replaceWorld();
-    game.loadShip(path);
+    game.loadShipInNewWorld(fileSystemName(shipFileDialog->GetPath()));
 }
 
 void hullionFrame::onQuit(wxCommandEvent&) { Close(false); }

@@ -9,9 +9,9 @@ namespace
 {
 // Every world starts with these; the user's settings replace buoyancy and
 // strength right after creation.
-constexpr float GRAVITY_Y = -9.8f;          // metres per second squared, downwards
-constexpr double WORLD_BUOYANCY = 4;        // lift of a dry non-hull point
-constexpr double WORLD_STRENGTH = 0.01;     // global breaking factor of springs
+constexpr float GRAVITY_Y = -9.8f;      // metres per second squared, downwards
+constexpr double WORLD_BUOYANCY = 4;    // lift of a dry non-hull point
+constexpr double WORLD_STRENGTH = 0.01; // global breaking factor of springs
 } // namespace
 
 gameController::gameController()
@@ -38,10 +38,7 @@ void gameController::replaceWorld()
     applySettings();
 }
 
-bool gameController::canvasHasArea() const
-{
-    return canvasWidth > 0 && canvasHeight > 0;
-}
+bool gameController::canvasHasArea() const { return canvasWidth > 0 && canvasHeight > 0; }
 
 // The visible rectangle is 2 * zoom high and 2 * zoom * width / height wide,
 // centred on the camera; canvas y grows downwards, world y upwards. Without a
@@ -102,4 +99,14 @@ void gameController::loadShip(std::string fileName)
 {
     if (currentWorld)
         loadShipPicture(*currentWorld, materials, fileName);
+}
+
+bool gameController::loadShipInNewWorld(const std::string& fileName)
+{
+    shipPicture picture;
+    if (!readShipPicture(fileName, picture))
+        return false;
+    replaceWorld();
+    buildShip(*currentWorld, materials, picture, fileName);
+    return true;
 }

@@ -30,7 +30,11 @@ public:
     void render();                           // draws the visible rectangle of the world
     void loadShip(std::string fileName);     // adds one ship built from a PNG picture
     void replaceWorld();                     // frees the world, makes an empty one with the settings
-    bool canvasHasArea() const;              // tools and drawing need a canvas of some size
+    // Reads the picture first; only when it can be used is the world
+    // replaced by a fresh one holding its ship. A picture that cannot be used
+    // prints its error line and leaves the world untouched. True on success.
+    bool loadShipInNewWorld(const std::string& fileName);
+    bool canvasHasArea() const; // tools and drawing need a canvas of some size
 
     std::vector<material*> materials; // the catalogue, in file order; owned
     bool mouseLeftDown = false;

@@ -271,6 +271,32 @@ def block_picture(path, colour, width, height):
     g.write_png(path, width, height, lambda x, y: colour)
 
 
+def load_through_dialog(f, picture_path):
+    """Types the path into the file dialog's location entry (Ctrl+L) and
+    opens it. The entry may first complete the name itself, in which case
+    Return takes the completion and a second Return opens the file. On a
+    busy machine the first keys can arrive before the entry is up; then
+    the dialog is cancelled and the whole sequence tried again."""
+    for _ in range(3):
+        f.key("ctrl+o")
+        dialog = f.wait_window(g.FILE_DIALOG_TITLE)
+        time.sleep(0.5)
+        f.key("ctrl+l", window=dialog)
+        time.sleep(0.5)
+        f.type_text(picture_path)
+        for _ in range(4):
+            time.sleep(0.5)
+            f.key("Return", window=dialog)
+            try:
+                f.wait_window_gone(g.FILE_DIALOG_TITLE, max(3, 5 * f.frame_time))
+                return
+            except g.GuiError:
+                pass
+        f.key("Escape", window=dialog)
+        f.wait_window_gone(g.FILE_DIALOG_TITLE)
+    raise g.GuiError("the file dialog did not take %s" % picture_path)
+
+
 def test_load_ship(f):
     colours = f.material_colours()
     still = pause(f)
@@ -291,32 +317,7 @@ def test_load_ship(f):
     path = os.path.join(f.tmp, "block.png")
     block_picture(path, colour, 40, 12)
 
-    def load(picture_path):
-        """Types the path into the file dialog's location entry (Ctrl+L) and
-        opens it. The entry may first complete the name itself, in which case
-        Return takes the completion and a second Return opens the file. On a
-        busy machine the first keys can arrive before the entry is up; then
-        the dialog is cancelled and the whole sequence tried again."""
-        for _ in range(3):
-            f.key("ctrl+o")
-            dialog = f.wait_window(g.FILE_DIALOG_TITLE)
-            time.sleep(0.5)
-            f.key("ctrl+l", window=dialog)
-            time.sleep(0.5)
-            f.type_text(picture_path)
-            for _ in range(4):
-                time.sleep(0.5)
-                f.key("Return", window=dialog)
-                try:
-                    f.wait_window_gone(g.FILE_DIALOG_TITLE, max(3, 5 * f.frame_time))
-                    return
-                except g.GuiError:
-                    pass
-            f.key("Escape", window=dialog)
-            f.wait_window_gone(g.FILE_DIALOG_TITLE)
-        raise g.GuiError("the file dialog did not take %s" % picture_path)
-
-    load(path)
+    load_through_dialog(f, path)
     line = f.wait_output(r"^Loaded ship ", loads + 1)[-1]
     check(line == 'Loaded ship "%s": 480 points, 1766 springs.' % path, "load line: %s" % line)
     own = g.is_colour(colour, 2)
@@ -335,10 +336,42 @@ def test_load_ship(f):
     # A second load replaces the block instead of adding to it.
     small = os.path.join(f.tmp, "small.png")
     block_picture(small, colour, 10, 12)
-    load(small)
+    load_through_dialog(f, small)
     f.wait_output(r"^Loaded ship .*small\.png\": 120 points", 1)
     p = f.wait_picture(lambda p: 0 < p.count(own, 2) < 0.4 * 480 * 64 / 4, 20, "only the small block")
     check(p.count(other, 2) == 0, "still no other material")
+
+
+def test_load_bad_picture(f):
+    """Pictures that cannot be used leave the ship where it is: only an
+    error line naming the file, no load line, the same picture on screen."""
+    f.wait_output(r'^Loaded ship "ship\.png": 400 points')
+    still = pause(f)
+    damaged = os.path.join(f.tmp, "damaged.png")
+    block_picture(damaged, TIMBER, 40, 12)
+    with open(damaged, "r+b") as picture:
+        picture.seek(60)
+        picture.write(b"\xff" * 40)  # inside the compressed pixels
+    photo = os.path.join(f.tmp, "photo.png")
+    subprocess.run(["convert", "-size", "40x12", "xc:#B07040", "jpeg:" + photo], check=True, timeout=60)
+    huge = os.path.join(f.tmp, "huge.png")
+    with open(damaged, "rb") as picture:
+        head = picture.read(16)
+    with open(huge, "wb") as picture:  # declares 3000 x 3000 pixels
+        picture.write(head + (3000).to_bytes(4, "big") * 2 + b"\x08\x02\x00\x00\x00")
+    cases = [
+        (damaged, 'Error: could not read ship picture "%s": damaged or unsupported PNG' % damaged),
+        (photo, 'Error: could not read ship picture "%s": not a PNG picture' % photo),
+        (huge, 'Error: ship picture "%s" has 9000000 pixels, more than the limit of 4194304; not loaded' % huge),
+    ]
+    for number, (path, error) in enumerate(cases, 1):
+        load_through_dialog(f, path)
+        line = f.wait_output(r"^Error: ", number)[-1]
+        after = f.wait_still()
+        print("%s -> %s" % (os.path.basename(path), line))
+        check(line == error, "error line %r" % line)
+        check(len(f.wait_output(r"^Loaded ship ")) == 1, "no load line after the error:\n" + f.output())
+        check(after.data == still.data, "the ship and the sea stay as they were")
 
 
 # A world for the settings: a box of timber inside a hull of steel, floating
@@ -523,6 +556,7 @@ WORLDS = {
     "pause": floating_world,
     "grab": floating_world,
     "load_ship": floating_world,
+    "load_bad_picture": floating_world,
     "command_line": named_ship_world,
 }
 
