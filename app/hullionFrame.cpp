@@ -15,6 +15,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stopwatch.h>
+#include <wx/utils.h>
 
 namespace
 {
@@ -167,6 +168,19 @@ bool hullionFrame::setupView()
     return true;
 }
 
+// The button flags follow the canvas's button events, but a release can go
+// elsewhere: to a dialog opened while the button was held (Ctrl+O during a
+// smash), or to another window that took the pointer. So before the tool acts
+// each tick checks that the buttons are still really down.
+void hullionFrame::releaseButtonsNotHeld()
+{
+    const wxMouseState buttons = wxGetMouseState();
+    if (!buttons.LeftIsDown())
+        game.mouseLeftDown = false;
+    if (!buttons.RightIsDown())
+        game.mouseRightDown = false;
+}
+
 void hullionFrame::onLeftDown(wxMouseEvent&) { game.mouseLeftDown = true; }
 
 void hullionFrame::onLeftUp(wxMouseEvent&) { game.mouseLeftDown = false; }
@@ -192,10 +206,11 @@ void hullionFrame::onMouseMove(wxMouseEvent& event)
 }
 
 // Rotation away from the user (positive) brings the view closer: one notch of
-// 120 scales the visible height by about 0.786, one notch back by about 1.272.
+// 120 scales the visible height by about 0.786, one notch back by about 1.272,
+// within the zoom's range.
 void hullionFrame::onMouseWheel(wxMouseEvent& event)
 {
-    game.zoom *= static_cast<float>(std::pow(WHEEL_ZOOM_BASE, event.GetWheelRotation()));
+    game.zoomBy(std::pow(WHEEL_ZOOM_BASE, event.GetWheelRotation()));
 }
 
 void hullionFrame::onCanvasSize(wxSizeEvent& event)
@@ -245,6 +260,7 @@ void hullionFrame::onAbout(wxCommandEvent&)
 void hullionFrame::onTimer(wxTimerEvent&)
 {
     const wxStopWatch tickTime;
+    releaseButtonsNotHeld();
     if (setupView())
     {
         game.update();

@@ -45,6 +45,8 @@ private:
     // Makes the context current and sets the frame's GL state from the
     // camera; false when there is nothing to draw into yet.
     bool setupView();
+    // Clears the button flags of buttons no longer held down.
+    void releaseButtonsNotHeld();
 
     void onLeftDown(wxMouseEvent& event);
     void onLeftUp(wxMouseEvent& event);

@@ -5,6 +5,9 @@
 #include "sim/material.h"
 #include "sim/world.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 // Every world starts with these; the user's settings replace buoyancy and
@@ -53,6 +56,16 @@ vec2 gameController::screenToWorld(vec2 canvasPosition)
     const double x = (canvasPosition.x / w - 0.5) * (2 * z * w / h) + camX;
     const double y = (canvasPosition.y / h - 0.5) * (-2 * z) + camY;
     return vec2(static_cast<float>(x), static_cast<float>(y));
+}
+
+// Past its ends the zoom stops instead of running on to infinity or zero,
+// from where no factor would bring the ship back. A factor that is not a
+// positive number changes nothing.
+void gameController::zoomBy(double factor)
+{
+    if (!(factor > 0) || !std::isfinite(factor))
+        return;
+    zoom = static_cast<float>(std::clamp(zoom * factor, double(MIN_ZOOM), double(MAX_ZOOM)));
 }
 
 void gameController::applySettings()

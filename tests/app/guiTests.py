@@ -12,6 +12,7 @@ pictures a failing test saved) to FOLDER for a look afterwards.
 """
 
 import argparse
+import math
 import os
 import re
 import subprocess
@@ -152,6 +153,34 @@ def test_camera(f):
     wait_rows(f, g.floor_line, row_of(-150, zoom), "the floor line back after dragging down")
     f.wheel(-1, at=(10, 10))
     wait_rows(f, g.floor_line, row_of(-150, zoom_after(-1, zoom)), "the floor line after zooming at a corner")
+
+
+# The zoom's range, as the program keeps it.
+MIN_ZOOM, MAX_ZOOM = 1.0, 10000.0
+
+
+def notches_between(zoom_from, zoom_to):
+    """Whole wheel notches that take one zoom nearest to another; positive
+    notches bring the view closer."""
+    return int(round(math.log(zoom_to / zoom_from) / math.log(zoom_after(1, 1.0))))
+
+
+def test_zoom_limits(f):
+    """Hundreds of notches out or in stop at the end of the zoom's range, so
+    as many back as that end needs show the ship again."""
+    ship = g.is_material(f.material_colours())
+    at_start = pause(f).count(ship, 2)
+    for far, limit in ((-600, MAX_ZOOM), (600, MIN_ZOOM)):
+        f.move(CANVAS_W / 2, CANVAS_H / 2)
+        f.xdotool("click", "--repeat", abs(far), "--delay", "2", 4 if far > 0 else 5)
+        there = f.wait_still()
+        back = notches_between(limit, START_ZOOM)
+        f.wheel(back)
+        returned = f.wait_still()
+        print("%d notches, then %d back: ship pixels (every 2nd) %d there, %d back, %d at start" % (
+            far, back, there.count(ship, 2), returned.count(ship, 2), at_start))
+        check(0.5 * at_start < returned.count(ship, 2) < 2 * at_start, "the ship back in view after %d notches"
+              % far)
 
 
 def test_pause(f):
@@ -340,6 +369,42 @@ def test_load_ship(f):
     f.wait_output(r"^Loaded ship .*small\.png\": 120 points", 1)
     p = f.wait_picture(lambda p: 0 < p.count(own, 2) < 0.4 * 480 * 64 / 4, 20, "only the small block")
     check(p.count(other, 2) == 0, "still no other material")
+
+
+def test_tool_released_elsewhere(f):
+    """Smash held on the ship, Ctrl+O, the button let go while the file
+    dialog is up, the dialog cancelled: the pointer then crosses the ship
+    with no button held and the ship stays whole."""
+    timber = g.is_colour(TIMBER, 2)
+    before = pause(f)
+
+    def diagonal(x, y):
+        # A diagonal stroke of 3 world units passes within half a unit of
+        # points of the ship, wherever it floats.
+        for i in range(13):
+            f.move(x + 2 * i, y + 2 * i)
+            time.sleep(0.05)
+
+    f.move(200, 180)
+    time.sleep(0.15)
+    f.xdotool("mousedown", 1)
+    try:
+        diagonal(200, 180)
+        f.wait_picture(lambda p: p.count(timber) < before.count(timber) - 30, 20, "a hole where the button is held")
+        f.key("ctrl+o")
+        dialog = f.wait_window(g.FILE_DIALOG_TITLE)
+    finally:
+        f.xdotool("mouseup", 1)
+    time.sleep(0.3)
+    f.key("Escape", window=dialog)
+    f.wait_window_gone(g.FILE_DIALOG_TITLE)
+    holed = f.wait_still()
+    diagonal(300, 180)
+    diagonal(360, 180)
+    after = f.wait_still()
+    print("timber pixels: %d at first, %d after the held smash, %d after the pointer crossed the ship freely" % (
+        before.count(timber), holed.count(timber), after.count(timber)))
+    check(after.data == holed.data, "the ship is untouched by a pointer with no button held")
 
 
 def test_load_bad_picture(f):
@@ -557,6 +622,8 @@ WORLDS = {
     "grab": floating_world,
     "load_ship": floating_world,
     "load_bad_picture": floating_world,
+    "tool_released_elsewhere": floating_world,
+    "zoom_limits": floating_world,
     "command_line": named_ship_world,
 }
 

@@ -4,6 +4,7 @@
 #include "sim/world.h"
 #include "tests/content/contentTestSupport.h"
 
+#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -162,5 +163,64 @@ TEST(gameControllerTest, loadShipInNewWorldKeepsTheWorldWhenThePictureFails)
     EXPECT_EQ(game.currentWorld->points.size(), 4u);
     EXPECT_EQ(game.currentWorld->time, 0);
     EXPECT_EQ(game.currentWorld->waveHeight, 3);
+}
+} // namespace
+
+namespace
+{
+struct zoomCase
+{
+    std::vector<int> notches; // wheel turns in a row, away from the user positive
+    float zoom;               // expected afterwards; 0: anywhere inside the range
+};
+
+// However far the wheel turns, the zoom stays where the projection is finite
+// and every canvas pixel maps to its own world position, and turning back
+// always brings the view back.
+TEST(gameControllerTest, zoomStaysWithinItsRange)
+{
+    const double notch = std::pow(0.998, 120);
+    const int fromMaxToStart = static_cast<int>(std::round(std::log(MAX_ZOOM / 30.0) / -std::log(notch)));
+    const int fromMinToStart = static_cast<int>(std::round(std::log(30.0 / MIN_ZOOM) / -std::log(notch)));
+    const zoomCase cases[] = {
+        {{-1}, static_cast<float>(30 / notch)}, // one notch out, unclamped
+        {{-400}, MAX_ZOOM},                     // far out stops at the largest zoom
+        {{400}, MIN_ZOOM},                      // far in stops at the smallest
+        {{-4000, 4000}, MIN_ZOOM},              // all the way out and in again
+        {{-400, fromMaxToStart}, 0},            // back from far out: the ship in view
+        {{400, -fromMinToStart}, 0},            //
+        {{-1, 1}, 30},                          // unclamped turns cancel, near enough
+    };
+    for (const zoomCase& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.notches));
+        gameController game;
+        game.canvasWidth = 640;
+        game.canvasHeight = 480;
+        for (int n : c.notches)
+            for (int i = 0; i < std::abs(n); ++i)
+                game.zoomBy(n > 0 ? notch : 1 / notch);
+        if (c.zoom > 0)
+            EXPECT_NEAR(game.zoom, c.zoom, c.zoom * 1e-5);
+        else
+            EXPECT_TRUE(game.zoom > 30 * notch && game.zoom < 30 / notch) << game.zoom;
+        EXPECT_GE(game.zoom, MIN_ZOOM);
+        EXPECT_LE(game.zoom, MAX_ZOOM);
+        // Neighbouring pixels at the corners and the centre map to distinct,
+        // finite world positions.
+        for (const vec2 pixel : {vec2(0, 0), vec2(320, 240), vec2(639, 479)})
+        {
+            const vec2 here = game.screenToWorld(pixel);
+            const vec2 next = game.screenToWorld(pixel + vec2(1, 1));
+            EXPECT_TRUE(std::isfinite(here.x) && std::isfinite(here.y));
+            EXPECT_LT(here.x, next.x);
+            EXPECT_GT(here.y, next.y);
+        }
+    }
+    // Factors that are no scale change nothing.
+    gameController game;
+    for (double factor : {0.0, -2.0, std::nan(""), HUGE_VAL})
+        game.zoomBy(factor);
+    EXPECT_EQ(game.zoom, 30);
 }
 } // namespace
