@@ -122,6 +122,11 @@ hullionFrame::hullionFrame(wxWindow* parent, wxWindowID id, const std::string& s
     Bind(wxEVT_MENU, &hullionFrame::onPlayPause, this, ID_PLAYPAUSE);
     Bind(wxEVT_MENU, &hullionFrame::onAbout, this, ID_ABOUT);
     Bind(wxEVT_TIMER, &hullionFrame::onTimer, this, ID_TICKTIMER);
+    // Files dropped on the canvas or on the frame around it.
+    glCanvas->DragAcceptFiles(true);
+    glCanvas->Bind(wxEVT_DROP_FILES, &hullionFrame::onDropFiles, this);
+    DragAcceptFiles(true);
+    Bind(wxEVT_DROP_FILES, &hullionFrame::onDropFiles, this);
 
     settingsDlg = new settingsDialog(this, -1);
     glContext = new wxGLContext(glCanvas);
@@ -228,6 +233,14 @@ void hullionFrame::onLoadShip(wxCommandEvent&)
     if (shipFileDialog->ShowModal() != wxID_OK)
         return;
     game.loadShipInNewWorld(fileSystemName(shipFileDialog->GetPath()));
+}
+
+// A picture dropped on the window loads as Load Ship does; of several files
+// the first is taken, since a world holds one loaded ship.
+void hullionFrame::onDropFiles(wxDropFilesEvent& event)
+{
+    if (event.GetNumberOfFiles() > 0)
+        game.loadShipInNewWorld(fileSystemName(event.GetFiles()[0]));
 }
 
 void hullionFrame::onQuit(wxCommandEvent&) { Close(false); }

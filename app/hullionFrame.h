@@ -56,6 +56,7 @@ private:
     void onMouseWheel(wxMouseEvent& event);
     void onCanvasSize(wxSizeEvent& event);
     void onLoadShip(wxCommandEvent& event);
+    void onDropFiles(wxDropFilesEvent& event);
     void onQuit(wxCommandEvent& event);
     void onSmash(wxCommandEvent& event);
     void onGrab(wxCommandEvent& event);

@@ -595,6 +595,63 @@ def test_command_line(f):
             " ".join(args), got[1], got[2]))
 
 
+DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dragSource.py")
+
+
+def drag_file(f, source, row, to):
+    """Drags row number `row` of the drag source window to a canvas pixel,
+    with real pointer events paced like a hand."""
+    x, y, _, _ = f.geometry(source)
+    f.xdotool("mousemove", x + 100, y + 20 + 40 * row)
+    time.sleep(0.2)
+    f.xdotool("mousedown", 1)
+    end = f.to_screen(*to)
+    for i in range(1, 21):
+        f.xdotool("mousemove", x + 100 + (end[0] - x - 100) * i // 20, y + 20 + 40 * row + (end[1] - y - 20 -
+                                                                                         40 * row) * i // 20)
+        time.sleep(0.05)
+    time.sleep(0.3)
+    f.xdotool("mouseup", 1)
+
+
+def test_drop(f):
+    """Files dragged from another program's window through the desktop's
+    drag and drop: a file that is no picture changes nothing but an error
+    line; a picture replaces the ship as Load Ship does."""
+    f.wait_output(r'^Loaded ship "ship\.png": 400 points')
+    still = pause(f)
+    folder = os.path.join(f.tmp, "dropped ships")
+    os.makedirs(folder)
+    notes = os.path.join(folder, "notes.png")
+    with open(notes, "w") as text:
+        text.write("no picture\n")
+    picture = os.path.join(folder, "B\u00e5d p\u00e5 land.png")
+    block_picture(picture, TIMBER, 24, 6)
+    source = subprocess.Popen(["/usr/bin/python3", DRAG_SOURCE, "700", "560", notes, picture], env=f.env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              preexec_fn=g.die_with_parent)
+    try:
+        window = f.wait_window("Flotsim drag source")
+        drag_file(f, window, 0, (320, 240))
+        line = f.wait_output(r"^Error: ")[0]
+        check(line == 'Error: could not read ship picture "%s": not a PNG picture' % notes, "error line %r" % line)
+        check(f.wait_still().data == still.data, "the ship stays after a file that is no picture")
+
+        drag_file(f, window, 1, (100, 400))
+        line = f.wait_output(r"^Loaded ship ", 2)[-1]
+        print("dropped: %s" % line)
+        check(line == 'Loaded ship "%s": 144 points, 488 springs.' % picture, "load line %r" % line)
+        p = f.wait_still()
+        timber = g.is_colour(TIMBER, 2)
+        columns = [x for x in range(CANVAS_W) if timber(p.pixel(x, CANVAS_H // 2 - 20))]
+        check(columns and abs(columns[0] - 224) <= 2 and abs(columns[-1] - 415) <= 10,
+              "the dropped block spans the middle 24 units: %s .. %s" % (columns[:1], columns[-1:]))
+        check(p.count(g.is_colour(HULL, 2), 2) == 0, "the old ship is gone")
+    finally:
+        source.terminate()
+        print("drag source: %s" % source.communicate(timeout=10)[0].decode("utf-8", "replace").strip())
+
+
 def test_about_and_quit(f):
     f.key("F1")
     box = f.wait_window(g.ABOUT_TITLE)
@@ -624,6 +681,7 @@ WORLDS = {
     "load_bad_picture": floating_world,
     "tool_released_elsewhere": floating_world,
     "zoom_limits": floating_world,
+    "drop": floating_world,
     "command_line": named_ship_world,
 }
 
