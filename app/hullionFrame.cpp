@@ -1,6 +1,7 @@
 #include "app/hullionFrame.h"
 
 #include "app/settingsDialog.h"
+#include "app/windowIcons.h"
 #include "render/view.h"
 
 #include <GL/gl.h>
@@ -9,9 +10,12 @@
 #include <string>
 #include <wx/filedlg.h>
 #include <wx/glcanvas.h>
+#include <wx/iconbndl.h>
+#include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/mstream.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stopwatch.h>
@@ -40,6 +44,23 @@ std::string fileSystemName(const wxString& name)
     const wxCharBuffer bytes = name.fn_str();
     return bytes.data() ? std::string(bytes.data()) : std::string();
 }
+
+// The icon in every size it is drawn for, so the desktop need not scale one.
+wxIconBundle applicationIcons()
+{
+    wxIconBundle icons;
+    for (std::size_t i = 0; i < WINDOW_ICON_COUNT; ++i)
+    {
+        wxMemoryInputStream png(WINDOW_ICONS[i].bytes, WINDOW_ICONS[i].size);
+        const wxImage image(png, wxBITMAP_TYPE_PNG);
+        if (!image.IsOk())
+            continue;
+        wxIcon icon;
+        icon.CopyFromBitmap(wxBitmap(image));
+        icons.AddIcon(icon);
+    }
+    return icons;
+}
 } // namespace
 
 const long hullionFrame::ID_GLCANVAS1 = wxNewId();
@@ -63,6 +84,7 @@ hullionFrame::hullionFrame(wxWindow* parent, wxWindowID id, const std::string& s
     Create(parent, id, _("Flotsim Alpha 1.2"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE,
            _T("id"));
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    SetIcons(applicationIcons());
 
     wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
     glCanvas = new wxGLCanvas(this, ID_GLCANVAS1, CANVAS_ATTRIBUTES, wxDefaultPosition,

@@ -15,12 +15,14 @@ import argparse
 import math
 import os
 import re
+import runpy
 import subprocess
 import sys
 import time
 import traceback
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "gui"))
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE, "scripts", "gui"))
 
 import flotsimgui as g  # noqa: E402
 
@@ -650,6 +652,19 @@ def test_drop(f):
     finally:
         source.terminate()
         print("drag source: %s" % source.communicate(timeout=10)[0].decode("utf-8", "replace").strip())
+
+
+def test_window_icon(f):
+    """The main window offers the desktop the program's icon in every size
+    it is drawn for, pixel for pixel as packaging/icons holds them."""
+    icons_script = runpy.run_path(os.path.join(SOURCE, "packaging", "make-icons.py"))
+    offered = f.window_icons(f.window)
+    print("icon sizes offered: %s" % sorted(offered))
+    for size in icons_script["SIZES"]:
+        check((size, size) in offered, "no %d pixel icon on the window" % size)
+        width, height, rows = icons_script["read_png"](icons_script["icon_path"](
+            os.path.join(SOURCE, "packaging", "icons"), size))
+        check(offered[(size, size)] == rows, "the %d pixel icon differs from packaging/icons" % size)
 
 
 def test_about_and_quit(f):
