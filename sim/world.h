@@ -122,7 +122,7 @@ public:
     world* parent;
     shipSet<point> points;
     shipSet<spring> springs;
-    sortedMap<poolPtr<point>, pointLinks> waterLinks; // symmetric: water moves along these
+    sortedMap<point*, pointLinks> waterLinks; // symmetric: water moves along these
     shipSet<triangle> triangles;
 
     std::uint32_t slot = 0; // index in the world's ships
@@ -182,8 +182,8 @@ public:
     void render(); // one line; in render/
 
     world* parent;
-    poolPtr<point> a; // both ends; these behave as point pointers
-    poolPtr<point> b;
+    point* a; // the ends
+    point* b;
     double restLength; // -1 at construction means "the distance now"
     material* mat;     // its strength decides breaking, its colour the drawing
 
@@ -201,8 +201,8 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* p);
 
-    poolPtr<ship> parent; // these behave as pointers too
-    poolPtr<point> a;     // the corners
-    poolPtr<point> b;
-    poolPtr<point> c;
+    ship* parent;
+    point* a; // the corners
+    point* b;
+    point* c;
 };
