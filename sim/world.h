@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class material;
 class point;
@@ -96,8 +97,13 @@ public:
     }
 
 private:
+    // Puts every point below the sea floor on it, at rest.
+    void setOnRaisedFloor();
+
     // Flat copies of the world that the step works on; see sim/stepArrays.h.
     std::unique_ptr<stepArrays> arrays;
+    // The ocean depth the last step used; none before the first step.
+    std::optional<double> floorDepthOfLastStep;
 };
 
 class ship
