@@ -1,11 +1,15 @@
 #include "app/hullionApp.h"
 
+#include "app/commandLine.h"
 #include "app/hullionFrame.h"
 
+#include <cstdlib>
 #include <iostream>
+#include <utility>
+#include <vector>
 #include <wx/image.h>
 
-wxIMPLEMENT_APP(hullionApp);
+hullionApp::hullionApp(std::string startupShip) : startupShip(std::move(startupShip)) {}
 
 bool hullionApp::OnInit()
 {
@@ -17,8 +21,40 @@ bool hullionApp::OnInit()
     // The ship loader reads PNG pictures through the toolkit.
     wxInitAllImageHandlers();
 
-    hullionFrame* frame = new hullionFrame(nullptr, -1);
+    hullionFrame* frame = new hullionFrame(nullptr, -1, startupShip);
     frame->Show();
     SetTopWindow(frame);
     return true;
+}
+
+// The command line is read before the toolkit opens the display, so help,
+// the version and usage errors work without one. The toolkit gets only the
+// program name: a picture named like one of its own options must not be
+// taken for one.
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments =
+        argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+    const commandLine options = parseCommandLine(arguments);
+    switch (options.action)
+    {
+    case commandAction::help:
+        std::cout << helpText();
+        return EXIT_SUCCESS;
+    case commandAction::version:
+        std::cout << versionText();
+        return EXIT_SUCCESS;
+    case commandAction::usageError:
+        std::cerr << "flotsim: " << options.error << "\n" << usageText();
+        return 2;
+    case commandAction::run:
+        break;
+    }
+    const std::string ship =
+        options.hasShip ? userPath(options.shipPath, std::getenv(START_FOLDER_VARIABLE)) : "";
+    wxApp::SetInstance(new hullionApp(ship));
+    int toolkitArgc = 1;
+    char programName[] = "flotsim";
+    char* toolkitArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
+    return wxEntry(toolkitArgc, toolkitArgv);
 }

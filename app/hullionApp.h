@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <wx/app.h>
 
 // The application object: starts the toolkit's image handlers and opens the
@@ -6,7 +7,11 @@
 class hullionApp : public wxApp
 {
 public:
+    // startupShip: the picture to open first, ready to open; empty for the
+    // start-up ship.png of the working folder.
+    explicit hullionApp(std::string startupShip);
     bool OnInit() override;
-};
 
-wxDECLARE_APP(hullionApp);
+private:
+    std::string startupShip;
+};

@@ -47,7 +47,7 @@ const long hullionFrame::ID_TICKTIMER = wxNewId();
 wxBEGIN_EVENT_TABLE(hullionFrame, wxFrame)
 wxEND_EVENT_TABLE()
 
-hullionFrame::hullionFrame(wxWindow* parent, wxWindowID id)
+hullionFrame::hullionFrame(wxWindow* parent, wxWindowID id, const std::string& startupShip)
 // clang-format on
 {
     Create(parent, id, _("Flotsim Alpha 1.2"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE,
@@ -116,7 +116,7 @@ hullionFrame::hullionFrame(wxWindow* parent, wxWindowID id)
     settingsDlg = new settingsDialog(this, -1);
     glContext = new wxGLContext(glCanvas);
 
-    game.loadShip("ship.png");
+    game.loadShip(startupShip.empty() ? std::string("ship.png") : startupShip);
     game.zoom = START_ZOOM;
     game.running = true;
     game.camX = 0;

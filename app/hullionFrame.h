@@ -1,6 +1,7 @@
 #pragma once
 #include "game/gameController.h"
 
+#include <string>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -15,7 +16,9 @@ class wxGLContext;
 class hullionFrame : public wxFrame
 {
 public:
-    hullionFrame(wxWindow* parent, wxWindowID id);
+    // startupShip: the picture to open first; empty for ship.png of the
+    // working folder.
+    hullionFrame(wxWindow* parent, wxWindowID id, const std::string& startupShip);
     ~hullionFrame() override;
 
     // Window and command ids, fresh from the toolkit during static start-up.

@@ -205,11 +205,12 @@ class Flotsim:
     binary is the built flotsim. It runs in its own folder, where the build
     placed data/materials.json and ship.png, unless prepare is given: then it
     runs in a fresh folder that prepare(folder) fills with its own catalogue
-    and start-up ship.
+    and start-up ship. args are its command-line arguments.
     """
 
-    def __init__(self, binary, keep=None, prepare=None):
+    def __init__(self, binary, keep=None, prepare=None, args=()):
         self.binary = os.path.abspath(binary)
+        self.args = list(args)
         self.tmp = tempfile.mkdtemp(prefix="flotsim-gui-")
         self.keep = keep
         self.proc = None
@@ -232,6 +233,7 @@ class Flotsim:
             "XDG_DATA_HOME": os.path.join(home, "data"),
             "XDG_CACHE_HOME": os.path.join(home, "cache"),
         })
+        env.pop("FLOTSIM_START_DIR", None)  # set by the installed launcher only
         # Toolkit and font libraries keep caches for the life of the process,
         # which the leak checker would report at exit; our own objects are
         # checked for leaks by the unit tests.
@@ -265,7 +267,7 @@ class Flotsim:
 
     def start(self):
         self.proc = subprocess.Popen(
-            [self.binary], cwd=self.workdir, env=self.env,
+            [self.binary] + self.args, cwd=self.workdir, env=self.env,
             stdin=subprocess.DEVNULL, preexec_fn=die_with_parent,
             stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"))
 

@@ -14,6 +14,7 @@ pictures a failing test saved) to FOLDER for a look afterwards.
 import argparse
 import os
 import re
+import subprocess
 import sys
 import time
 import traceback
@@ -445,6 +446,57 @@ def test_settings(f):
           "the sea still flat after reopening: %s" % rows)
 
 
+# A ship named on the command line, relative to the folder the program is
+# started in, with a space and letters beyond ASCII in its path.
+NAMED_SHIP = os.path.join("my ships", "Skibet p\u00e5 \u00f8en.png")
+
+
+def named_ship_world(folder):
+    floating_world(folder)
+    os.makedirs(os.path.join(folder, "my ships"))
+    block_picture(os.path.join(folder, NAMED_SHIP), TIMBER, 24, 6)
+
+
+def without_display(f, *args):
+    """Runs the program with no X server to reach; returns (status, stdout, stderr)."""
+    env = {k: v for k, v in f.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    result = subprocess.run([f.binary] + list(args), env=env, cwd=f.workdir, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
+
+
+def test_command_line(f):
+    # Started as `flotsim "my ships/Skibet på øen.png"`: that picture, a
+    # 24 x 6 block of timber, instead of ship.png.
+    line = f.wait_output(r"^Loaded ship ")[0]
+    check(line == 'Loaded ship "%s": 144 points, 488 springs.' % NAMED_SHIP, "load line: %s" % line)
+    check(len(f.wait_output(r"^Loaded ship ")) == 1, "one ship loaded")
+    p = pause(f)
+    timber = g.is_colour(TIMBER, 2)
+    columns = [x for x in range(CANVAS_W) if timber(p.pixel(x, CANVAS_H // 2 - 20))]
+    print("%s: timber in columns %s .. %s" % (line, columns[:1], columns[-1:]))
+    # 24 units at 8 pixels a unit, centred: x 224 .. 415.
+    check(columns and abs(columns[0] - 224) <= 2 and abs(columns[-1] - 415) <= 10,
+          "the named block spans the middle 24 units")
+    check(p.count(g.is_colour(HULL, 2), 2) == 0, "ship.png's hull is not there")
+
+    # Help and version print and succeed with no display at all; an unknown
+    # option or a second picture prints the usage and fails with status 2.
+    cases = [
+        (["--help"], 0, r"^Usage: flotsim \[SHIP\.png\]\n(.|\n)*--version", r"^$"),
+        (["--version"], 0, r"^flotsim [0-9]+\.[0-9]+\n$", r"^$"),
+        (["--bogus"], 2, r"^$", r"^flotsim: unknown option --bogus\nUsage: flotsim \[SHIP\.png\]"),
+        (["a.png", "b.png"], 2, r"^$", r"^flotsim: more than one ship picture: a\.png, b\.png\nUsage: "),
+    ]
+    for args, status, out, err in cases:
+        got = without_display(f, *args)
+        print("flotsim %s without a display: status %d, stdout %r, stderr %r" % (" ".join(args), got[0],
+                                                                                got[1][:40], got[2][:60]))
+        check(got[0] == status, "flotsim %s: status %d, not %d" % (" ".join(args), got[0], status))
+        check(re.search(out, got[1]) and re.search(err, got[2]), "flotsim %s printed %r and %r" % (
+            " ".join(args), got[1], got[2]))
+
+
 def test_about_and_quit(f):
     f.key("F1")
     box = f.wait_window(g.ABOUT_TITLE)
@@ -471,6 +523,12 @@ WORLDS = {
     "pause": floating_world,
     "grab": floating_world,
     "load_ship": floating_world,
+    "command_line": named_ship_world,
+}
+
+# Command-line arguments of the tests that start the program with some.
+ARGUMENTS = {
+    "command_line": [NAMED_SHIP],
 }
 
 TESTS = {name[len("test_"):]: fn for name, fn in globals().items() if name.startswith("test_")}
@@ -483,7 +541,7 @@ def main():
     parser.add_argument("--keep")
     args = parser.parse_args()
     started = time.monotonic()
-    f = g.Flotsim(args.flotsim, keep=args.keep, prepare=WORLDS.get(args.test))
+    f = g.Flotsim(args.flotsim, keep=args.keep, prepare=WORLDS.get(args.test), args=ARGUMENTS.get(args.test, ()))
     try:
         print("flotsim up on display %s in %.1f s, canvas %s, a frame every %.3f s" %
               (f.x.display, time.monotonic() - started, f.canvas, f.frame_time))

@@ -9,8 +9,9 @@ TEST is one of:
            files there; the desktop entry and the metainfo pass their
            validators and name files that exist
   launch   the installed program, started the way its desktop entry says from
-           an unrelated folder under Xvfb, loads and shows the start-up ship;
-           the bare program started there does not, so the check can tell
+           an unrelated folder under Xvfb, loads and shows the start-up ship,
+           or the picture named by a path relative to that folder; the bare
+           program started there does not, so the check can tell
   deb      `cpack -G DEB` makes a package whose dependencies name the
            wxWidgets, jsoncpp and GL libraries and whose files are the
            installed ones
@@ -207,12 +208,32 @@ def test_launch(args, tmp):
     f = start_from(g, elsewhere, inst.command(), workdir)
     try:
         loaded = f.wait_output(r"^Loaded ship ")[0]
-        ship = f.canvas_shot().count(g.is_material(f.material_colours()))
+        colours = f.material_colours()
+        ship = f.canvas_shot().count(g.is_material(colours))
         print("%s; %d ship pixels on the canvas" % (loaded, ship))
         check(re.search(LOADED_SHIP, loaded), "the start-up ship has no points")
         check(not [line for line in f.lines() if re.search(MISSING_FILE, line)], "a file went missing:\n" +
               f.output())
         check(ship > 2000, "the start-up ship shows on the canvas in its materials' colours")
+    except BaseException:
+        print("--- stdout:\n%s\n--- stderr:\n%s" % (f.output(), f.errors()[-2000:]))
+        raise
+    finally:
+        f.stop()
+
+    # A picture named on the command line, relative to the folder the user is
+    # in, though the launcher changes folder before the program starts; its
+    # name has a space and letters beyond ASCII.
+    relative = os.path.join("my ships", "B\u00e5d \u00f8.png")
+    os.makedirs(os.path.join(elsewhere, "my ships"))
+    hull = sorted(colours.values())[0]
+    g.write_png(os.path.join(elsewhere, relative), 10, 4, lambda x, y: hull)
+    f = start_from(g, elsewhere, inst.command() + [relative], elsewhere)
+    try:
+        loaded = f.wait_output(r"^Loaded ship ")
+        print("launcher with a relative path: %s" % loaded)
+        check(loaded == ['Loaded ship "%s": 40 points, 120 springs.' % os.path.join(elsewhere, relative)],
+              "the named picture, from the folder the user was in")
     except BaseException:
         print("--- stdout:\n%s\n--- stderr:\n%s" % (f.output(), f.errors()[-2000:]))
         raise

@@ -1,0 +1,43 @@
+#pragma once
+// The program's command line. It is read before the toolkit starts, so that
+// asking for help or the version, or a mistyped option, needs no display;
+// nothing here touches the toolkit.
+
+#include <string>
+#include <vector>
+
+// What the command line asks for.
+enum class commandAction
+{
+    run,        // open the main window
+    help,       // print the help text, exit 0
+    version,    // print the version, exit 0
+    usageError, // print error and usage to standard error, exit 2
+};
+
+struct commandLine
+{
+    commandAction action = commandAction::run;
+    bool hasShip = false; // a ship picture was named instead of the start-up ship.png
+    std::string shipPath; // as typed: relative to the folder the user started in
+    std::string error;    // for usageError: what was wrong, one line
+};
+
+// The launcher enters the data folder before it starts the program and
+// leaves the folder the user started in, as an absolute path, in this
+// environment variable.
+constexpr const char* START_FOLDER_VARIABLE = "FLOTSIM_START_DIR";
+
+// Reads the arguments after the program name. Options come first or mixed
+// with the picture; "--" ends the options, so a picture may start with "-".
+commandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+std::string usageText();   // two lines: how to call the program
+std::string helpText();    // usage, options, files read, where the controls are told
+std::string versionText(); // "flotsim VERSION"
+
+// The path to open for one the user gave: an absolute path as it is, a
+// relative one taken from startFolder (the launcher's variable above). With
+// no start folder the program was started directly, and the working folder
+// is the user's own.
+std::string userPath(const std::string& path, const char* startFolder);

@@ -1,0 +1,92 @@
+#include "app/commandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct parseCase
+{
+    std::vector<std::string> arguments;
+    commandAction action;
+    bool hasShip;
+    std::string shipPath;
+    std::string error; // a part of the error line
+};
+
+TEST(commandLineTest, parsesOptionsAndOnePicture)
+{
+    const parseCase cases[] = {
+        {{}, commandAction::run, false, "", ""},                                  // the start-up ship
+        {{"boat.png"}, commandAction::run, true, "boat.png", ""},                 // relative picture
+        {{"/tmp/my boat.png"}, commandAction::run, true, "/tmp/my boat.png", ""}, // absolute, with a space
+        {{"b\xc3\xa5t.png"}, commandAction::run, true, "b\xc3\xa5t.png", ""}, // non-ASCII bytes kept as given
+        {{"--help"}, commandAction::help, false, "", ""},                     //
+        {{"-h"}, commandAction::help, false, "", ""},                         //
+        {{"boat.png", "--help"}, commandAction::help, false, "", ""},         // help wins over a picture
+        {{"--version"}, commandAction::version, false, "", ""},               //
+        {{"--", "--help"}, commandAction::run, true, "--help", ""},           // "--" ends the options
+        {{"--", "-"}, commandAction::run, true, "-", ""},                     //
+        {{"-"}, commandAction::run, true, "-", ""},                           // a lone dash is a name
+        {{"--bogus"}, commandAction::usageError, false, "", "unknown option --bogus"},
+        {{"-x", "boat.png"}, commandAction::usageError, false, "", "unknown option -x"},
+        {{"--help=1"}, commandAction::usageError, false, "", "unknown option --help=1"},
+        {{"a.png", "b.png"},
+         commandAction::usageError,
+         false,
+         "",
+         "more than one ship picture: a.png, b.png"},
+        {{""}, commandAction::usageError, false, "", "empty picture name"},
+    };
+    for (const parseCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(c.arguments));
+        const commandLine parsed = parseCommandLine(c.arguments);
+        EXPECT_EQ(parsed.action, c.action);
+        if (c.action == commandAction::run)
+        {
+            EXPECT_EQ(parsed.hasShip, c.hasShip);
+            EXPECT_EQ(parsed.shipPath, c.shipPath);
+        }
+        if (c.action == commandAction::usageError)
+            EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+        else
+            EXPECT_EQ(parsed.error, "");
+    }
+}
+
+struct pathCase
+{
+    std::string path;
+    const char* startFolder;
+    std::string opened;
+};
+
+TEST(commandLineTest, relativePathsStartInTheUsersFolder)
+{
+    const pathCase cases[] = {
+        {"boat.png", "/home/ann/ships", "/home/ann/ships/boat.png"},           // through the launcher
+        {"boat.png", "/home/ann/ships/", "/home/ann/ships/boat.png"},          // no doubled slash
+        {"../b\xc3\xa5t 2.png", "/home/ann", "/home/ann/../b\xc3\xa5t 2.png"}, // spaces, non-ASCII, ..
+        {"/srv/boat.png", "/home/ann", "/srv/boat.png"},                       // absolute stays
+        {"boat.png", nullptr, "boat.png"},                                     // started directly
+        {"boat.png", "", "boat.png"},                                          //
+        {"boat.png", "/", "/boat.png"},                                        // from the root folder
+    };
+    for (const pathCase& c : cases)
+    {
+        SCOPED_TRACE(c.path + " from " + (c.startFolder ? c.startFolder : "(unset)"));
+        EXPECT_EQ(userPath(c.path, c.startFolder), c.opened);
+    }
+}
+
+TEST(commandLineTest, textsNameTheProgram)
+{
+    EXPECT_EQ(versionText(), std::string("flotsim ") + FLOTSIM_VERSION + "\n");
+    EXPECT_EQ(usageText().rfind("Usage: flotsim [SHIP.png]\n", 0), 0u);
+    // The help starts with the usage and tells every option.
+    const std::string help = helpText();
+    EXPECT_EQ(help.rfind(usageText(), 0), 0u);
+    for (const char* option : {"--help", "--version", "SHIP.png", "data/materials.json", "ship.png"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+} // namespace
