@@ -105,10 +105,11 @@ def write_png(path, width, height, rows):
         f.write(chunk(b"IEND", b""))
 
 
-def hull_shape(length, depth, stern_rise, bow_rise, sheer):
+def hull_shape(length, depth, stern_rise, bow_rise, sheer, stern_sheer=0):
     """Bottom and top of the hull for each column of a hull `length` long:
     a flat keel, a bottom rising toward the stern and more steeply toward the
-    bow, and a deck line that rises by `sheer` toward the bow."""
+    bow, and a deck line that rises by `sheer` toward the bow and by
+    `stern_sheer` toward the stern."""
     shape = []
     for i in range(length):
         t = i / (length - 1)
@@ -117,7 +118,7 @@ def hull_shape(length, depth, stern_rise, bow_rise, sheer):
             bottom = stern_rise * ((0.15 - t) / 0.15) ** 2
         elif t > 0.75:
             bottom = bow_rise * ((t - 0.75) / 0.25) ** 1.6
-        top = depth + sheer * max(0.0, (t - 0.6) / 0.4) ** 2
+        top = depth + sheer * max(0.0, (t - 0.6) / 0.4) ** 2 + stern_sheer * max(0.0, (0.25 - t) / 0.25) ** 2
         shape.append((int(round(bottom)), int(round(top))))
     return shape
 
@@ -274,6 +275,72 @@ def cargo_ship(length, depth, thickness, engine_top, levels, scale):
     return pic
 
 
+def coaster():
+    """The start-up ship: a small steel coaster, small enough to be seen whole
+    at the start-up view (76 x 34 pixels; it settles about nine deep, so it
+    spans about x -38..37 and y -9..24) and built to ride the start-up sea
+    for ten minutes without bending, heeling or taking in water.
+
+    What holds: a hull sixteen deep and packed solid (an iron double bottom,
+    crates on dunnage, iron bulkheads and deck beam), plating two thick, a
+    deck about seven above still water, and a low, solid deckhouse. What
+    trims it: a dry non-hull point under water is lifted by three times its
+    weight, so heavy fill below the waterline lifts, and weight above it
+    presses down. The deckhouse stands a little aft, so iron ballast low in
+    the bow keeps the ship level."""
+    length, depth, margin = 72, 16, 2
+    pic = Picture(length + 2 * margin, 34)
+    shape = hull_shape(length, depth, stern_rise=3, bow_rise=5, sheer=3, stern_sheer=2)
+    inner = paint_hull(pic, margin, shape, "Hull Steel", "Cargo", 2)
+    spans = column_spans(inner)
+
+    def at(fraction):
+        return margin + int(length * fraction)
+
+    # Holds of crates on dunnage over an iron double bottom two rows deep,
+    # with iron ballast four rows deep over it in the bow.
+    cargo_hold(pic, inner, margin, margin + length)
+    for (x, y) in inner:
+        above_keel = y - spans[x][0]
+        if above_keel < 2 or (x > at(0.82) and above_keel < 6):
+            pic.set(x, y, "Structural Iron")
+    for b in (at(0.15), at(0.5), at(0.82)):
+        for (x, y) in inner:
+            if x == b:
+                pic.set(x, y, "Structural Iron")
+    # Main deck: planks on an iron beam.
+    for x, (low, high) in spans.items():
+        pic.set(x, high, "Deck Wood")
+        pic.set(x, high - 1, "Structural Iron")
+    # A raised forecastle of plating, hatch covers over the holds.
+    for x in range(at(0.86), margin + length):
+        top = shape[x - margin][1]
+        pic.rect(x, top + 1, x, top + 2, "Hull Steel")
+    for a, b in ((at(0.05), at(0.2)), (at(0.62), at(0.72))):
+        pic.rect(a, depth + 1, b, depth + 1, "Painted Steel")
+
+    # Deckhouse a little aft of midships: two solid levels with windows, the
+    # bridge on top with a wide window under a red roof, and the funnel aft.
+    x0, x1 = at(0.25), at(0.57)
+    top = depth
+    for _ in range(2):
+        pic.rect(x0, top + 1, x1, top + 5, "Superstructure Steel")
+        window_band(pic, x0 + 2, x1 - 2, top + 2, top + 3, width=2, gap=2)
+        top += 5
+    bridge = x0 + (x1 - x0) // 3
+    pic.rect(bridge, top + 1, x1, top + 4, "Superstructure Steel")
+    pic.rect(bridge + 2, top + 2, x1 - 1, top + 3, "Glass")
+    pic.rect(bridge - 2, top + 5, x1 + 2, top + 5, "Painted Steel")
+    for i in range(7):
+        x = x0 + 2 - i // 3
+        pic.rect(x, top + 1 + i, x + 4, top + 1 + i, "Machinery" if i >= 5 else "Painted Steel")
+    # A short foremast with a yard.
+    mast = at(0.8)
+    pic.rect(mast, depth + 1, mast + 1, depth + 10, "Painted Steel")
+    pic.rect(mast - 2, depth + 8, mast + 3, depth + 8, "Painted Steel")
+    return pic
+
+
 def decked_hull(size, x0, length, depth, rises, plate, fill, thickness):
     """A picture of `size` with a plated hull whose top row is a deck of
     wood; returns the picture and the columns' inner spans."""
@@ -373,7 +440,7 @@ def main():
     colours = read_catalogue(os.path.join(DATA, "materials.json"))
     os.makedirs(os.path.join(args.out, "ships"), exist_ok=True)
     ships = {
-        "ship.png": cargo_ship(length=240, depth=30, thickness=2, engine_top=14, levels=1, scale=1),
+        "ship.png": coaster(),
         "ships/fishing-boat.png": small_boat(),
         "ships/breaking-barge.png": breaking_barge(),
         "ships/big-freighter.png": cargo_ship(length=1150, depth=84, thickness=3, engine_top=34, levels=2, scale=2),
