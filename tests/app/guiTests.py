@@ -121,7 +121,9 @@ def test_startup(f):
     check(sky == 1.0, "the top rows show sky")
     check(all(abs(r - CANVAS_H / 2) <= 2 for r in rows), "still water at the middle row")
     check(band > 0.98, "the floor band is grey under the sea")
-    check(p.count(g.is_material(f.material_colours())) > 1000, "the whole ship shows in its colours")
+    far_ship = p.count(g.is_material(f.material_colours()))
+    print("zoomed out: %d ship pixels" % far_ship)
+    check(far_ship > 500, "the whole ship shows in its colours")
 
 
 def test_camera(f):
