@@ -86,7 +86,11 @@ public:
         }
         return *this;
     }
-    ~smallPoolSet() { release(); }
+    ~smallPoolSet()
+    {
+        if (onHeap())
+            delete[] heapBlock();
+    }
 
     std::size_t size() const { return entries(); }
     bool empty() const { return entries() == 0; }
