@@ -1,5 +1,7 @@
 #include "app/commandLine.h"
 
+#include <cstdlib>
+
 namespace
 {
 commandLine usageError(const std::string& error)
@@ -81,3 +83,5 @@ std::string userPath(const std::string& path, const char* startFolder)
         joined += '/';
     return joined + path;
 }
+
+std::string userPath(const std::string& path) { return userPath(path, std::getenv(START_FOLDER_VARIABLE)); }

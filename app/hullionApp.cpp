@@ -50,8 +50,7 @@ int main(int argc, char** argv)
     case commandAction::run:
         break;
     }
-    const std::string ship =
-        options.hasShip ? userPath(options.shipPath, std::getenv(START_FOLDER_VARIABLE)) : "";
+    const std::string ship = options.hasShip ? userPath(options.shipPath) : "";
     wxApp::SetInstance(new hullionApp(ship));
     int toolkitArgc = 1;
     char programName[] = "flotsim";
