@@ -142,3 +142,5 @@ std::string userPath(const std::string& path, const char* startFolder)
         joined += '/';
     return joined + path;
 }
+
+std::string userPath(const std::string& path) { return userPath(path, std::getenv(START_FOLDER_VARIABLE)); }

@@ -51,3 +51,5 @@ std::string versionText(); // "flotsim VERSION"
 // no start folder the program was started directly, and the working folder
 // is the user's own.
 std::string userPath(const std::string& path, const char* startFolder);
+// The same, with the start folder the launcher left in the environment.
+std::string userPath(const std::string& path);

@@ -43,7 +43,7 @@ int runSeaTrialCommand(const commandLine& options)
     }
     wxInitAllImageHandlers();
     seaTrialOptions trial;
-    trial.shipPath = userPath(options.shipPath, std::getenv(START_FOLDER_VARIABLE));
+    trial.shipPath = userPath(options.shipPath);
     trial.seconds = options.seconds;
     trial.holeBottom = options.holed;
     trial.progress = &std::cout;
@@ -79,8 +79,7 @@ int main(int argc, char** argv)
     case commandAction::run:
         break;
     }
-    const std::string ship =
-        options.hasShip ? userPath(options.shipPath, std::getenv(START_FOLDER_VARIABLE)) : "";
+    const std::string ship = options.hasShip ? userPath(options.shipPath) : "";
     wxApp::SetInstance(new hullionApp(ship));
     int toolkitArgc = 1;
     char programName[] = "flotsim";

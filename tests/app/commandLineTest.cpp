@@ -1,5 +1,6 @@
 #include "app/commandLine.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace
@@ -136,6 +137,11 @@ TEST(commandLineTest, relativePathsStartInTheUsersFolder)
         SCOPED_TRACE(c.path + " from " + (c.startFolder ? c.startFolder : "(unset)"));
         EXPECT_EQ(userPath(c.path, c.startFolder), c.opened);
     }
+    // The launcher's variable, read from the environment.
+    setenv(START_FOLDER_VARIABLE, "/home/ann/ships", 1);
+    EXPECT_EQ(userPath("boat.png"), "/home/ann/ships/boat.png");
+    unsetenv(START_FOLDER_VARIABLE);
+    EXPECT_EQ(userPath("boat.png"), "boat.png");
 }
 
 TEST(commandLineTest, textsNameTheProgram)
