@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libwxgtk3.2-dev libjsoncpp-dev libgl-dev libgl1-mesa-dri)
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick xauth desktop-file-utils appstream dpkg-dev clang-14 libclang-rt-14-dev valgrind python3)
+    packages+=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick xauth desktop-file-utils appstream dpkg-dev clang-14 libclang-rt-14-dev valgrind python3 python3-gi gir1.2-gtk-3.0 x11-utils lintian)
 fi
 
 missing=()

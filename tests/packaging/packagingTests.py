@@ -117,8 +117,7 @@ def test_icons(args, tmp):
         kept = ICONS["read_png"](kept_path)
         check(kept[:2] == (size, size), "%s is %dx%d" % ((kept_path,) + kept[:2]))
         # Pixels, not bytes: another zlib may pack the same picture differently.
-        check(kept == fresh, "%s is not what packaging/make-icons.py paints from data/ship.png now; "
-              "run it again" % kept_path)
+        check(kept == fresh, "%s is not what packaging/make-icons.py paints now; run it again" % kept_path)
     extra = files_below(committed) - {os.path.relpath(ICONS["icon_path"](committed, s), committed)
                                       for s in ICONS["SIZES"]}
     check(not extra, "packaging/icons holds files the script does not make: %s" % sorted(extra))
@@ -210,6 +209,9 @@ def test_launch(args, tmp):
         loaded = f.wait_output(r"^Loaded ship ")[0]
         colours = f.material_colours()
         ship = f.canvas_shot().count(g.is_material(colours))
+        icons = f.window_icons(f.window)
+        print("window icon sizes: %s" % sorted(icons))
+        check(all((size, size) in icons for size in ICONS["SIZES"]), "the window lacks icon sizes")
         print("%s; %d ship pixels on the canvas" % (loaded, ship))
         check(re.search(LOADED_SHIP, loaded), "the start-up ship has no points")
         check(not [line for line in f.lines() if re.search(MISSING_FILE, line)], "a file went missing:\n" +
