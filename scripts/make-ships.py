@@ -275,22 +275,23 @@ def cargo_ship(length, depth, thickness, engine_top, levels, scale):
     return pic
 
 
-def coaster():
-    """The start-up ship: a small steel coaster, small enough to be seen whole
-    at the start-up view (76 x 34 pixels; it settles about nine deep, so it
-    spans about x -38..37 and y -9..24) and built to ride the start-up sea
-    for ten minutes without bending, heeling or taking in water.
+def coaster(length=72, depth=16, rises=(3, 3), house=(0.25, 0.57), fore_ballast=4):
+    """The start-up ship: a small steel coaster, seen whole at the start-up
+    view. The picture is 76 x 29 pixels, so it loads inside x -38..37 and
+    y 0..28 and settles about eight deep.
 
-    What holds: a hull sixteen deep and packed solid (an iron double bottom,
-    crates on dunnage, iron bulkheads and deck beam), plating two thick, a
-    deck about seven above still water, and a low, solid deckhouse. What
-    trims it: a dry non-hull point under water is lifted by three times its
-    weight, so heavy fill below the waterline lifts, and weight above it
-    presses down. The deckhouse stands a little aft, so iron ballast low in
-    the bow keeps the ship level."""
-    length, depth, margin = 72, 16, 2
-    pic = Picture(length + 2 * margin, 34)
-    shape = hull_shape(length, depth, stern_rise=3, bow_rise=5, sheer=3, stern_sheer=2)
+    What keeps it level, dry and unbent on the start-up sea for ten minutes:
+    a hull sixteen deep, packed solid and plated two thick, with the deck
+    about eight above still water; a low, solid deckhouse; no thin or
+    overhanging parts; and no point next to one more than twice as heavy
+    (plating 2 and iron 1.5 meet cargo 1 and steel 0.8, never deck wood 0.6).
+    A dry non-hull point under water is lifted by three times its weight, so
+    heavy fill below the waterline lifts and weight above it presses down:
+    the deckhouse stands aft, and iron ballast low in the bow levels the
+    ship."""
+    margin = 2
+    pic = Picture(length + 2 * margin, depth + 13)
+    shape = hull_shape(length, depth, stern_rise=rises[0], bow_rise=rises[1], sheer=3, stern_sheer=2)
     inner = paint_hull(pic, margin, shape, "Hull Steel", "Cargo", 2)
     spans = column_spans(inner)
 
@@ -298,46 +299,47 @@ def coaster():
         return margin + int(length * fraction)
 
     # Holds of crates on dunnage over an iron double bottom two rows deep,
-    # with iron ballast four rows deep over it in the bow.
+    # ballast over it in the bow, iron bulkheads and an iron deck. The
+    # dunnage keeps clear of the iron and the plating.
     cargo_hold(pic, inner, margin, margin + length)
     for (x, y) in inner:
         above_keel = y - spans[x][0]
-        if above_keel < 2 or (x > at(0.82) and above_keel < 6):
+        if above_keel < 2 or (x > at(0.82) and above_keel < 2 + fore_ballast) or y == spans[x][1]:
             pic.set(x, y, "Structural Iron")
     for b in (at(0.15), at(0.5), at(0.82)):
         for (x, y) in inner:
             if x == b:
                 pic.set(x, y, "Structural Iron")
-    # Main deck: planks on an iron beam.
-    for x, (low, high) in spans.items():
-        pic.set(x, high, "Deck Wood")
-        pic.set(x, high - 1, "Structural Iron")
+    for (x, y) in inner:
+        near = {pic.get(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)}
+        if pic.get(x, y) == "Deck Wood" and not near <= {"Cargo", "Deck Wood"}:
+            pic.set(x, y, "Cargo")
     # A raised forecastle of plating, hatch covers over the holds.
     for x in range(at(0.86), margin + length):
         top = shape[x - margin][1]
         pic.rect(x, top + 1, x, top + 2, "Hull Steel")
     for a, b in ((at(0.05), at(0.2)), (at(0.62), at(0.72))):
-        pic.rect(a, depth + 1, b, depth + 1, "Painted Steel")
+        for x in range(a, b + 1):
+            pic.set(x, spans[x][1] + 1, "Painted Steel")
 
-    # Deckhouse a little aft of midships: two solid levels with windows, the
-    # bridge on top with a wide window under a red roof, and the funnel aft.
-    x0, x1 = at(0.25), at(0.57)
+    # Deckhouse aft of midships: two solid levels with windows, the bridge
+    # on top with a wide window under its roof, the funnel behind it.
+    x0, x1 = at(house[0]), at(house[1])
     top = depth
     for _ in range(2):
-        pic.rect(x0, top + 1, x1, top + 5, "Superstructure Steel")
-        window_band(pic, x0 + 2, x1 - 2, top + 2, top + 3, width=2, gap=2)
-        top += 5
+        pic.rect(x0, top + 1, x1, top + 4, "Superstructure Steel")
+        window_band(pic, x0 + 2, x1 - 2, top + 2, top + 2, width=2, gap=2)
+        top += 4
     bridge = x0 + (x1 - x0) // 3
-    pic.rect(bridge, top + 1, x1, top + 4, "Superstructure Steel")
-    pic.rect(bridge + 2, top + 2, x1 - 1, top + 3, "Glass")
-    pic.rect(bridge - 2, top + 5, x1 + 2, top + 5, "Painted Steel")
-    for i in range(7):
-        x = x0 + 2 - i // 3
-        pic.rect(x, top + 1 + i, x + 4, top + 1 + i, "Machinery" if i >= 5 else "Painted Steel")
-    # A short foremast with a yard.
+    pic.rect(bridge, top + 1, x1, top + 3, "Superstructure Steel")
+    pic.rect(bridge + 2, top + 2, x1 - 1, top + 2, "Glass")
+    pic.rect(bridge, top + 4, x1, top + 4, "Painted Steel")
+    funnel = ("Painted Steel", "Painted Steel", "Structural Iron", "Machinery")
+    for i, material in enumerate(funnel):
+        pic.rect(x0 + 1, top + 1 + i, x0 + 4, top + 1 + i, material)
+    # A short foremast.
     mast = at(0.8)
-    pic.rect(mast, depth + 1, mast + 1, depth + 10, "Painted Steel")
-    pic.rect(mast - 2, depth + 8, mast + 3, depth + 8, "Painted Steel")
+    pic.rect(mast, depth + 1, mast + 1, depth + 9, "Painted Steel")
     return pic
 
 

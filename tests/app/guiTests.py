@@ -94,14 +94,19 @@ def test_startup(f):
     print("%d materials; %s" % (len(materials), loaded[0]))
     check(f.canvas[2:] == (CANVAS_W, CANVAS_H), "canvas is %dx%d" % f.canvas[2:])
 
-    # At the start-up zoom the ship fills much of the view: its pixels show
-    # in their materials' exact colours, and the bottom rows show the sky
-    # through the half transparent sea.
+    # At the start-up zoom the ship fills much of the view and is seen whole:
+    # its pixels show in their materials' exact colours, but not in the
+    # columns and rows along the edges; the bottom rows show the sky through
+    # the half transparent sea.
     p = f.canvas_shot()
-    ship = p.count(g.is_material(f.material_colours()))
+    material = g.is_material(f.material_colours())
+    ship = p.count(material)
+    edges = (p.crop(0, 0, 8, CANVAS_H).count(material) + p.crop(CANVAS_W - 8, 0, 8, CANVAS_H).count(material) +
+             p.crop(0, 0, CANVAS_W, 8).count(material))
     sea = p.crop(0, CANVAS_H - 8, CANVAS_W, 8).fraction(g.is_colour(g.SEA_OVER_SKY, 4))
-    print("%d ship pixels, sea over sky at the bottom %.2f" % (ship, sea))
+    print("%d ship pixels, %d of them along the edges, sea over sky at the bottom %.2f" % (ship, edges, sea))
     check(ship > 2000, "the ship shows in its materials' colours")
+    check(edges == 0, "the whole ship is in view, clear of the edges")
     check(sea > 0.9, "the bottom rows show sky through the half transparent sea")
 
     # Far out, 8 notches, the whole scene is in view: sky above, still water
@@ -121,9 +126,13 @@ def test_startup(f):
     check(sky == 1.0, "the top rows show sky")
     check(all(abs(r - CANVAS_H / 2) <= 2 for r in rows), "still water at the middle row")
     check(band > 0.98, "the floor band is grey under the sea")
-    far_ship = p.count(g.is_material(f.material_colours()))
-    print("zoomed out: %d ship pixels" % far_ship)
-    check(far_ship > 500, "the whole ship shows in its colours")
+    # The same ship drawn smaller: its area shrinks with the square of the
+    # zoom. By now it has settled about a third of its height into the sea,
+    # where it no longer shows its exact colours, so at least half of that.
+    far = p.count(material)
+    expected = ship * (START_ZOOM / zoom) ** 2
+    print("zoomed out: %d ship pixels, %.0f if it were still all dry" % (far, expected))
+    check(far > 0.5 * expected, "the whole ship shows in its colours")
 
 
 def test_camera(f):
@@ -582,13 +591,24 @@ def test_command_line(f):
           "the named block spans the middle 24 units")
     check(p.count(g.is_colour(HULL, 2), 2) == 0, "ship.png's hull is not there")
 
-    # Help and version print and succeed with no display at all; an unknown
-    # option or a second picture prints the usage and fails with status 2.
+    # Help, version and the sea trial print and succeed with no display at
+    # all; an unknown option or a second picture prints the usage and fails
+    # with status 2.
     cases = [
         (["--help"], 0, r"^Usage: flotsim \[SHIP\.png\]\n(.|\n)*--version", r"^$"),
         (["--version"], 0, r"^flotsim [0-9]+\.[0-9]+\n$", r"^$"),
         (["--bogus"], 2, r"^$", r"^flotsim: unknown option --bogus\nUsage: flotsim \[SHIP\.png\]"),
         (["a.png", "b.png"], 2, r"^$", r"^flotsim: more than one ship picture: a\.png, b\.png\nUsage: "),
+        # The sea trial of ship.png, the floating box: a progress line a
+        # simulated minute, the figures, and status 0 when it floated intact;
+        # holed along the bottom it sinks, which is status 1.
+        (["--sea-trial", "ship.png", "--seconds", "61"], 0,
+         r"\n  1:00  springs broken 0 (.|\n)*points            400 (.|\n)*springs broken    0\n(.|\n)*"
+         r"sank              no(.|\n)*\nFloated intact\.\n$", r"^$"),
+        (["--sea-trial", "--holed", "ship.png", "--seconds", "120"], 1,
+         r"holed at 5 s(.|\n)*sank              at [0-9.]+ s\nDid not float intact\.\n$", r"^$"),
+        (["--sea-trial", "ship.png", "--seconds", "0"], 2, r"^$",
+         r"^flotsim: --seconds takes a number of seconds above 0"),
     ]
     for args, status, out, err in cases:
         got = without_display(f, *args)

@@ -122,9 +122,9 @@ TEST(sampleShipsTest, seaTrialsMatchTheReadme)
     };
     const shipTrialCase cases[] = {
         // the start-up ship floats level, dry and unbent...
-        {"data/ship.png", FLOATS, 120, 1637, 0.01, 3, 0.01, 0, 0},
+        {"data/ship.png", FLOATS, 120, 1566, 0.01, 3, 0.01, 0, 0},
         // ...and lies on the floor within three minutes once holed
-        {"data/ship.png", SINKS_HOLED, 0, 1637, 0, 0, 0, 0, 180},
+        {"data/ship.png", SINKS_HOLED, 0, 1566, 0, 0, 0, 0, 180},
     };
     inSourceFolder folder;
     for (const shipTrialCase& c : cases)
@@ -163,8 +163,9 @@ TEST(sampleShipsTest, seaTrialsMatchTheReadme)
 }
 
 // The start-up view shows x from -40 to 40 and y from -30 to 30 (camera at
-// the origin, zoom 30, a 640 x 480 canvas): the start-up ship, as it floats,
-// lies inside it with a margin.
+// the origin, zoom 30, a 640 x 480 canvas): the start-up ship lies inside it
+// with a margin, both as it is loaded, its bottom row on still water, and
+// as it floats, settled to its draft.
 TEST(sampleShipsTest, startUpShipIsSeenWhole)
 {
     inSourceFolder folder;
@@ -184,8 +185,9 @@ TEST(sampleShipsTest, startUpShipIsSeenWhole)
     const int width = picture.GetWidth(), height = picture.GetHeight();
     EXPECT_GE(-(width / 2), -38);         // leftmost column
     EXPECT_LE(width - 1 - width / 2, 38); // rightmost column
-    EXPECT_LE(height - 1 - r.draft, 28);  // the top as it floats
-    EXPECT_LE(r.draft, 28);               // the keel as it floats
+    EXPECT_LE(height - 1, 28);            // the top row as loaded
+    EXPECT_GT(r.draft, 2);                // settled into the sea...
+    EXPECT_LE(r.draft, 28);               // ...with its keel in view
 }
 
 // The breaking barge, left alone on the default sea: it floats in one piece
