@@ -1,0 +1,176 @@
+#include "sim/stepTeam.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#if defined(__linux__)
+#include <sched.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace
+{
+constexpr int DEFAULT_MOST_THREADS = 8;
+// How long a thread waiting at a barrier spins before it gives up the
+// processor: about 10 to 50 microseconds, tens of levels' worth, and far
+// less than the scheduler's time slice, which it spares when the thread it
+// waits for has been preempted.
+constexpr int BARRIER_SPINS = 1000;
+// How long an idle worker spins for the next job before it sleeps: long
+// enough to bridge the short serial stretches inside a step, short against
+// the 20 ms between steps.
+constexpr int IDLE_SPINS = 4000;
+
+std::atomic<int> chosenThreads{0}; // set by setStepThreads; 0 for the default
+
+void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+int processors()
+{
+#if defined(__linux__)
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::max(1, CPU_COUNT(&allowed));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// FLOTSIM_THREADS, or 0 when it is unset or not a whole number in range.
+int threadsFromEnvironment()
+{
+    const char* text = std::getenv("FLOTSIM_THREADS");
+    if (!text || !*text)
+        return 0;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (*end != '\0' || n < 1 || n > MOST_STEP_THREADS)
+        return 0;
+    return static_cast<int>(n);
+}
+} // namespace
+
+int stepThreads()
+{
+    if (const int chosen = chosenThreads.load(std::memory_order_relaxed))
+        return chosen;
+    static const int byDefault = []
+    {
+        const int fromEnvironment = threadsFromEnvironment();
+        return fromEnvironment ? fromEnvironment : std::min(processors(), DEFAULT_MOST_THREADS);
+    }();
+    return byDefault;
+}
+
+void setStepThreads(int threads)
+{
+    chosenThreads.store(std::clamp(threads, 0, MOST_STEP_THREADS), std::memory_order_relaxed);
+}
+
+stepTeam::stepTeam(int threads)
+    : threads(std::clamp(threads, 1, MOST_STEP_THREADS)), crowded(this->threads > processors()),
+      arrived(new counter[static_cast<std::size_t>(this->threads)])
+{
+    for (int t = 1; t < this->threads; ++t)
+        workers.emplace_back([this, t] { work(t); });
+}
+
+stepTeam::~stepTeam()
+{
+    {
+        std::lock_guard<std::mutex> hold(sleep);
+        stopping = true;
+        generation.value.fetch_add(1, std::memory_order_release);
+    }
+    wake.notify_all();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+void stepTeam::sync(int thread)
+{
+    if (threads == 1)
+        return;
+    // Every thread counts its own barriers on its own line and reads the
+    // others'; nobody writes a line another thread writes.
+    std::atomic<std::uint64_t>& mine = arrived[static_cast<std::size_t>(thread)].value;
+    const std::uint64_t reached = mine.load(std::memory_order_relaxed) + 1;
+    mine.store(reached, std::memory_order_release);
+    for (int other = 0; other < threads; ++other)
+    {
+        if (other == thread)
+            continue;
+        const std::atomic<std::uint64_t>& theirs = arrived[static_cast<std::size_t>(other)].value;
+        int spins = crowded ? 0 : BARRIER_SPINS;
+        while (theirs.load(std::memory_order_acquire) < reached)
+        {
+            if (spins > 0)
+            {
+                --spins;
+                relax();
+            }
+            else
+                std::this_thread::yield();
+        }
+    }
+}
+
+void stepTeam::start(jobFunction f, void* context)
+{
+    job = f;
+    jobContext = context;
+    ++jobsGiven;
+    {
+        // Under the lock, so that a worker about to sleep cannot miss it.
+        std::lock_guard<std::mutex> hold(sleep);
+        generation.value.store(jobsGiven, std::memory_order_release);
+    }
+    wake.notify_all();
+}
+
+void stepTeam::finish()
+{
+    const std::uint64_t all = jobsGiven * static_cast<std::uint64_t>(threads - 1);
+    int spins = crowded ? 0 : BARRIER_SPINS;
+    while (done.value.load(std::memory_order_acquire) < all)
+    {
+        if (spins > 0)
+        {
+            --spins;
+            relax();
+        }
+        else
+            std::this_thread::yield();
+    }
+}
+
+void stepTeam::work(int thread)
+{
+    std::uint64_t seen = 0;
+    for (;;)
+    {
+        int spins = crowded ? 0 : IDLE_SPINS;
+        while (generation.value.load(std::memory_order_acquire) == seen && spins > 0)
+        {
+            --spins;
+            relax();
+        }
+        {
+            std::unique_lock<std::mutex> hold(sleep);
+            wake.wait(hold, [&] { return generation.value.load(std::memory_order_acquire) != seen; });
+            if (stopping)
+                return;
+            seen = generation.value.load(std::memory_order_relaxed);
+        }
+        job(jobContext, thread);
+        done.value.fetch_add(1, std::memory_order_release);
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The threads a world step runs on.
+//
+// A step is a long chain of short stages (a level of springs takes about a
+// microsecond), each of which every thread must finish before the next may
+// start. So the team keeps its threads for as long as the world lives: a
+// step hands all of them one job, and inside it the threads meet at light
+// barriers, spinning for the short while a level takes and only then giving
+// up the processor. Between steps the workers sleep.
+//
+// A team of one has no worker thread at all: the job runs on the caller and
+// a barrier does nothing.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// How many threads a step runs on: FLOTSIM_THREADS if it holds a whole
+// number from 1 to MOST_STEP_THREADS, else as many as the processors this
+// program may use, at most 8.
+int stepThreads();
+// Sets that number for the steps from now on (tests and benchmarks); 0 goes
+// back to the default.
+void setStepThreads(int threads);
+constexpr int MOST_STEP_THREADS = 64;
+
+class stepTeam
+{
+public:
+    explicit stepTeam(int threads);
+    ~stepTeam();
+    stepTeam(const stepTeam&) = delete;
+    stepTeam& operator=(const stepTeam&) = delete;
+
+    int size() const { return threads; }
+
+    // Runs job(thread) on every thread of the team, the caller being thread
+    // 0, and returns when all have finished.
+    template <class Job> void run(Job& job)
+    {
+        if (threads == 1)
+        {
+            job(0);
+            return;
+        }
+        start([](void* j, int thread) { (*static_cast<Job*>(j))(thread); }, &job);
+        job(0);
+        finish();
+    }
+
+    // Inside a job: returns once every thread of the team has called it as
+    // often as this one, so that what each wrote before is seen by all after.
+    void sync(int thread);
+
+private:
+    using jobFunction = void (*)(void*, int);
+    void start(jobFunction f, void* context);
+    void finish();
+    void work(int thread);
+
+    // Each on a cache line of its own, so that a thread spinning on one
+    // does not slow down the writer of another.
+    struct alignas(64) counter
+    {
+        std::atomic<std::uint64_t> value{0};
+    };
+
+    const int threads;
+    const bool crowded;                 // more threads than processors: yield at once
+    std::unique_ptr<counter[]> arrived; // barriers each thread has reached
+
+    // The job on hand: a new job raises the generation; each worker counts
+    // itself done when it has run it.
+    jobFunction job = nullptr;
+    void* jobContext = nullptr;
+    counter generation;
+    counter done;
+    std::uint64_t jobsGiven = 0;
+    std::mutex sleep;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::vector<std::thread> workers;
+};
