@@ -162,11 +162,16 @@ private:
         std::vector<std::uint32_t> neighbour;
         std::vector<float> downhillSlope; // per neighbour entry, this step: cosine to gravity if below
         levelSchedule levels;
+        // The linked points in map order, with their levels: what the next
+        // rebuild keeps of this one.
+        const ship* owner = nullptr;
+        std::vector<const point*> keys;
+        std::vector<std::uint32_t> keyLevel;
     };
     void prepareWater(world& w);
     void moveWater(world& w, double dt, int thread);
     void rebuildWater(world& w);
-    void buildShipWater(ship& s, shipWater& out);
+    void buildShipWater(ship& s, shipWater& out, const shipWater* before);
     void stepShipWater(world& w, ship& s, shipWater& links, double dt, int thread);
     void admitWater(world& w, ship& s, double dt);
     void measureSlopes(shipWater& links, vec2 down, std::size_t from, std::size_t to);

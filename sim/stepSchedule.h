@@ -34,6 +34,8 @@ struct levelSchedule
 
     std::size_t levels() const { return levelEnd.size(); }
     std::size_t levelBegin(std::size_t level) const { return level ? levelEnd[level - 1] : 0; }
+    // The level of every visit in run order, counted from 1.
+    std::vector<std::uint32_t> visitLevels() const;
 };
 
 // Gives each of a sequence of visits, each touching a set of points, its
@@ -42,34 +44,30 @@ struct levelSchedule
 class levelPlanner
 {
 public:
-    explicit levelPlanner(std::size_t points) : latest(points, 0), first(points, 0) {}
+    explicit levelPlanner(std::size_t points) : points(points) {}
 
-    template <class Touched> void add(const Touched& touched)
+    // The next visit. A hint, if not 0, is the level the visit had in an
+    // earlier schedule of mostly the same visits: a visit keeps it unless
+    // the visits before it demand a later one, so that a schedule which only
+    // lost visits is taken over as it was.
+    template <class Touched> void add(const Touched& touched, std::uint32_t hint = 0)
     {
-        std::uint32_t l = 0;
         for (std::uint32_t p : touched)
-            l = std::max(l, latest[p]);
-        ++l;
-        for (std::uint32_t p : touched)
-        {
-            latest[p] = l;
-            if (first[p] == 0)
-                first[p] = l;
-        }
-        level.push_back(l);
-        if (perLevel.size() <= l)
-            perLevel.resize(l + 1, 0);
-        ++perLevel[l];
+            flat.push_back(p);
+        starts.push_back(static_cast<std::uint32_t>(flat.size()));
+        hints.push_back(hint);
     }
 
-    // order[i] is the visit that runs i-th.
-    void plan(std::vector<std::uint32_t>& order, levelSchedule& schedule) const;
+    // order[i] is the visit that runs i-th, in `passes` passes. With
+    // `search`, looks further for levels that let the passes overlap more,
+    // which takes a few more walks over the visits.
+    void plan(std::vector<std::uint32_t>& order, levelSchedule& schedule, int passes, bool search) const;
 
 private:
-    std::vector<std::uint32_t> latest; // per point: the level of its latest visit
-    std::vector<std::uint32_t> first;  // and of its first, 0 for none yet
-    std::vector<std::uint32_t> level;  // per visit
-    std::vector<std::size_t> perLevel{0};
+    std::size_t points;
+    std::vector<std::uint32_t> flat;      // the points each visit touches, one visit after another
+    std::vector<std::uint32_t> starts{0}; // visit v's: flat[starts[v]..starts[v + 1])
+    std::vector<std::uint32_t> hints;
 };
 
 // A thread's part [from, to) of `count` items that need no order, split

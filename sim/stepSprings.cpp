@@ -31,6 +31,10 @@ void stepArrays::rebuild(world& w)
     // array order; the schedule is then filled from that, not from the
     // objects in level order, which would miss the cache at every spring.
     const std::size_t m = w.springs.size();
+    // A spring that was here at the last rebuild keeps its level, unless
+    // springs have been added, when the levels are worked out afresh.
+    const std::vector<std::uint32_t> oldLevels = springLevels.visitLevels();
+    const bool afresh = oldLevels.empty() || m > oldLevels.size();
     std::vector<std::uint32_t> ends(2 * m);
     std::vector<std::uint16_t> kindInOrder(m);
     levelPlanner planner(n);
@@ -41,7 +45,7 @@ void stepArrays::rebuild(world& w)
     for (spring* s : w.springs)
     {
         const std::array<std::uint32_t, 2> e{s->a->slot, s->b->slot};
-        planner.add(e);
+        planner.add(e, afresh || s->stepIndex >= oldLevels.size() ? 0 : oldLevels[s->stepIndex]);
         ends[2 * k] = e[0];
         ends[2 * k + 1] = e[1];
         if (byKind)
@@ -55,7 +59,7 @@ void stepArrays::rebuild(world& w)
         ++k;
     }
     std::vector<std::uint32_t> order;
-    planner.plan(order, springLevels);
+    planner.plan(order, springLevels, SPRING_PASSES, afresh);
 
     std::vector<std::uint32_t> entryOf(m);
     for (std::size_t i = 0; i < m; ++i)

@@ -13,11 +13,14 @@
 namespace
 {
 constexpr int DEFAULT_MOST_THREADS = 8;
-// How long a thread waiting at a barrier spins before it gives up the
-// processor: about 10 to 50 microseconds, tens of levels' worth, and far
-// less than the scheduler's time slice, which it spares when the thread it
-// waits for has been preempted.
+// How long a thread waiting at a barrier spins before it sleeps: at most
+// about 10 to 50 microseconds, several rounds' worth, and far less than the
+// scheduler's time slice. A thread whose waits outlast that, as when the
+// machine is busy and the threads it waits for are preempted, spins less and
+// less; one that gets through by spinning spins longer again. A team with
+// more threads than processors sleeps at once.
 constexpr int BARRIER_SPINS = 1000;
+constexpr int LEAST_SPINS = 16;
 // How long an idle worker spins for the next job before it sleeps: long
 // enough to bridge the short serial stretches inside a step, short against
 // the 20 ms between steps.
@@ -77,8 +80,11 @@ void setStepThreads(int threads)
 
 stepTeam::stepTeam(int threads)
     : threads(std::clamp(threads, 1, MOST_STEP_THREADS)), crowded(this->threads > processors()),
-      arrived(new counter[static_cast<std::size_t>(this->threads)])
+      arrived(new counter[static_cast<std::size_t>(this->threads)]),
+      spinFor(new patience[static_cast<std::size_t>(this->threads)])
 {
+    for (int t = 0; t < this->threads; ++t)
+        spinFor[static_cast<std::size_t>(t)].spins = crowded ? 0 : BARRIER_SPINS;
     for (int t = 1; t < this->threads; ++t)
         workers.emplace_back([this, t] { work(t); });
 }
@@ -95,31 +101,47 @@ stepTeam::~stepTeam()
         worker.join();
 }
 
+// Every thread counts its own barriers on its own line and reads the
+// others'; nobody writes a line another thread writes. A waiting thread
+// spins for a while and then sleeps until the counter moves.
 void stepTeam::sync(int thread)
 {
     if (threads == 1)
         return;
-    // Every thread counts its own barriers on its own line and reads the
-    // others'; nobody writes a line another thread writes.
-    std::atomic<std::uint64_t>& mine = arrived[static_cast<std::size_t>(thread)].value;
-    const std::uint64_t reached = mine.load(std::memory_order_relaxed) + 1;
+    std::atomic<std::uint32_t>& mine = arrived[static_cast<std::size_t>(thread)].value;
+    const std::uint32_t reached = mine.load(std::memory_order_relaxed) + 1;
     mine.store(reached, std::memory_order_release);
+    mine.notify_all();
     for (int other = 0; other < threads; ++other)
+        if (other != thread)
+            await(arrived[static_cast<std::size_t>(other)], reached, thread);
+}
+
+void stepTeam::await(const counter& c, std::uint32_t target, int thread)
+{
+    // Whether the count is still short of the target, across wrapping.
+    auto short_ = [target](std::uint32_t now) { return static_cast<std::int32_t>(now - target) < 0; };
+    std::uint32_t now = c.value.load(std::memory_order_acquire);
+    if (!short_(now))
+        return;
+    int& budget = spinFor[static_cast<std::size_t>(thread)].spins;
+    for (int spins = budget; spins > 0; --spins)
     {
-        if (other == thread)
-            continue;
-        const std::atomic<std::uint64_t>& theirs = arrived[static_cast<std::size_t>(other)].value;
-        int spins = crowded ? 0 : BARRIER_SPINS;
-        while (theirs.load(std::memory_order_acquire) < reached)
+        relax();
+        now = c.value.load(std::memory_order_acquire);
+        if (!short_(now))
         {
-            if (spins > 0)
-            {
-                --spins;
-                relax();
-            }
-            else
-                std::this_thread::yield();
+            if (!crowded)
+                budget = std::min(2 * budget, BARRIER_SPINS);
+            return;
         }
+    }
+    if (!crowded)
+        budget = std::max(budget / 2, LEAST_SPINS);
+    while (short_(now))
+    {
+        c.value.wait(now, std::memory_order_acquire);
+        now = c.value.load(std::memory_order_acquire);
     }
 }
 
@@ -136,25 +158,11 @@ void stepTeam::start(jobFunction f, void* context)
     wake.notify_all();
 }
 
-void stepTeam::finish()
-{
-    const std::uint64_t all = jobsGiven * static_cast<std::uint64_t>(threads - 1);
-    int spins = crowded ? 0 : BARRIER_SPINS;
-    while (done.value.load(std::memory_order_acquire) < all)
-    {
-        if (spins > 0)
-        {
-            --spins;
-            relax();
-        }
-        else
-            std::this_thread::yield();
-    }
-}
+void stepTeam::finish() { await(done, jobsGiven * static_cast<std::uint32_t>(threads - 1), 0); }
 
 void stepTeam::work(int thread)
 {
-    std::uint64_t seen = 0;
+    std::uint32_t seen = 0;
     for (;;)
     {
         int spins = crowded ? 0 : IDLE_SPINS;
@@ -172,5 +180,6 @@ void stepTeam::work(int thread)
         }
         job(jobContext, thread);
         done.value.fetch_add(1, std::memory_order_release);
+        done.value.notify_all();
     }
 }

@@ -1,12 +1,12 @@
 #pragma once
 // The threads a world step runs on.
 //
-// A step is a long chain of short stages (a level of springs takes about a
-// microsecond), each of which every thread must finish before the next may
+// A step is a long chain of short stages (a round of levels takes a few
+// microseconds), each of which every thread must finish before the next may
 // start. So the team keeps its threads for as long as the world lives: a
-// step hands all of them one job, and inside it the threads meet at light
-// barriers, spinning for the short while a level takes and only then giving
-// up the processor. Between steps the workers sleep.
+// step hands all of them a job, and inside it the threads meet at light
+// barriers, spinning for the short while a stage takes and only then going to
+// sleep until the others arrive. Between jobs the workers sleep too.
 //
 // A team of one has no worker thread at all: the job runs on the caller and
 // a barrier does nothing.
@@ -66,12 +66,20 @@ private:
     // does not slow down the writer of another.
     struct alignas(64) counter
     {
-        std::atomic<std::uint64_t> value{0};
+        std::atomic<std::uint32_t> value{0}; // counts on through wrapping around
     };
+    // A thread's own: how long it spins at a barrier before it sleeps.
+    struct alignas(64) patience
+    {
+        int spins;
+    };
+    // Waits until the counter has reached `target`, spinning first.
+    void await(const counter& c, std::uint32_t target, int thread);
 
     const int threads;
-    const bool crowded;                 // more threads than processors: yield at once
+    const bool crowded;                 // more threads than processors: sleep at once
     std::unique_ptr<counter[]> arrived; // barriers each thread has reached
+    std::unique_ptr<patience[]> spinFor;
 
     // The job on hand: a new job raises the generation; each worker counts
     // itself done when it has run it.
@@ -79,7 +87,7 @@ private:
     void* jobContext = nullptr;
     counter generation;
     counter done;
-    std::uint64_t jobsGiven = 0;
+    std::uint32_t jobsGiven = 0;
     std::mutex sleep;
     std::condition_variable wake;
     bool stopping = false;

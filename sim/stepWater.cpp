@@ -3,6 +3,7 @@
 #include "sim/world.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -33,19 +34,26 @@ void stepArrays::prepareWater(world& w)
 
 void stepArrays::rebuildWater(world& w)
 {
-    ships.clear();
+    std::vector<shipWater> before;
+    before.swap(ships);
     for (std::size_t i = 0; i < w.ships.rawSize(); ++i)
         if (ship* s = w.ships.raw(i))
         {
+            const std::size_t at = ships.size();
             ships.emplace_back();
-            buildShipWater(*s, ships.back());
+            buildShipWater(*s, ships.back(),
+                           at < before.size() && before[at].owner == s ? &before[at] : nullptr);
         }
     waterBuiltFor = w.structureVersion;
     linksBuiltFor = waterLinkChanges();
 }
 
-void stepArrays::buildShipWater(ship& s, shipWater& out)
+// A linked point that was linked at the last rebuild keeps its level, unless
+// points have been linked since, when the levels are worked out afresh.
+void stepArrays::buildShipWater(ship& s, shipWater& out, const shipWater* before)
 {
+    const bool afresh = !before || s.waterLinks.size() > before->keys.size();
+    std::size_t old = 0; // the next of the earlier keys, in the same (address) order
     // The links in map order, by point index; a point linked to itself
     // exchanges nothing and is left out.
     std::vector<std::uint32_t> keys;
@@ -53,8 +61,19 @@ void stepArrays::buildShipWater(ship& s, shipWater& out)
     std::vector<std::uint32_t> links;
     levelPlanner planner(pointCount());
     std::vector<std::uint32_t> touched;
+    out.owner = &s;
+    out.keys.clear();
     for (auto& [q, neighbours] : s.waterLinks)
     {
+        std::uint32_t hint = 0;
+        if (!afresh)
+        {
+            while (old < before->keys.size() && std::less<const point*>()(before->keys[old], q))
+                ++old;
+            if (old < before->keys.size() && before->keys[old] == q)
+                hint = before->keyLevel[old];
+        }
+        out.keys.push_back(q);
         keys.push_back(q->slot);
         starts.push_back(static_cast<std::uint32_t>(links.size()));
         touched.assign(1, q->slot);
@@ -64,12 +83,16 @@ void stepArrays::buildShipWater(ship& s, shipWater& out)
                 links.push_back(n->slot);
                 touched.push_back(n->slot);
             }
-        planner.add(touched);
+        planner.add(touched, hint);
     }
     starts.push_back(static_cast<std::uint32_t>(links.size()));
 
     std::vector<std::uint32_t> order;
-    planner.plan(order, out.levels);
+    planner.plan(order, out.levels, WATER_PASSES, afresh);
+    const std::vector<std::uint32_t> levels = out.levels.visitLevels();
+    out.keyLevel.resize(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        out.keyLevel[order[i]] = levels[i];
     out.linked.resize(keys.size());
     out.linkStart.resize(keys.size() + 1);
     out.neighbour.resize(links.size());
