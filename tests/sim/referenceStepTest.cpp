@@ -15,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,11 @@ struct threading
     int threads;
     bool splitSmall;
 };
+void PrintTo(const threading& t, std::ostream* out)
+{
+    *out << t.threads << (t.threads == 1 ? " thread" : " threads")
+         << (t.splitSmall ? ", small levels split" : "");
+}
 
 class referenceStepTest : public testing::TestWithParam<threading>
 {
@@ -188,12 +194,12 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(threads, referenceStepTest,
+INSTANTIATE_TEST_SUITE_P(step, referenceStepTest,
                          testing::Values(threading{1, false}, threading{2, true}, threading{3, true},
                                          threading{8, false}, threading{2, false}),
                          [](const testing::TestParamInfo<threading>& info) {
-                             return std::to_string(info.param.threads) +
-                                    (info.param.splitSmall ? "splitSmall" : "");
+                             return "threads" + std::to_string(info.param.threads) +
+                                    (info.param.splitSmall ? "SplitSmall" : "");
                          });
 
 TEST_P(referenceStepTest, arrayStepMatchesObjectStepBitForBit)
