@@ -33,6 +33,7 @@
 #include "sim/stepTeam.h"
 #include "sim/vec.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -125,6 +126,8 @@ private:
         }
     };
     static_assert(sizeof(springKind) == 24, "a kind is compared and hashed as its bytes");
+    static_assert(offsetof(springKind, shareB) == 4 && offsetof(springKind, restLength) == 8,
+                  "the vector sweep reads a kind as a pair of floats and a double");
     static springKind kindOfSpring(const spring* s);
     const springKind& kindAt(std::size_t entry) const
     {

@@ -92,7 +92,7 @@ inline share shareOf(std::size_t count, std::size_t leastShare, int thread, int 
 // visit(pass, from, to) for its share [from, to) of each level of each pass,
 // meeting the others between rounds. A round with fewer than leastShare
 // visits per thread runs on thread 0 alone, and consecutive such rounds need
-// no meeting. Shares start at multiples of 8 visits into a round, for the
+// no meeting. Shares start at multiples of 8 visits into a level, for the
 // vector instructions. Ends with a meeting, so that all results are seen.
 template <class Visit>
 void runPasses(const levelSchedule& s, int passes, std::size_t leastShare, stepTeam& team, int thread,
@@ -134,21 +134,21 @@ void runPasses(const levelSchedule& s, int passes, std::size_t leastShare, stepT
         const std::size_t t = static_cast<std::size_t>(thread);
         if (t >= parts)
             continue;
-        auto cut = [&](std::size_t i) { return i == parts ? total : total * i / parts / 8 * 8; };
-        const std::size_t from = cut(t);
-        const std::size_t to = cut(t + 1);
-        // This thread's share of the round's levels, laid end to end.
-        std::size_t at = 0;
-        for (std::size_t k = firstPass; k <= lastPass && at < to; ++k)
+        // The same part of every level of the round: levels hold their
+        // visits in array order, which follows the ship's picture, so a
+        // thread keeps to one region of the ship from level to level and
+        // from pass to pass, and its points stay in its own cache.
+        for (std::size_t k = firstPass; k <= lastPass; ++k)
         {
             const std::size_t l = r - k * skew;
             const std::size_t begin = s.levelBegin(l);
             const std::size_t size = s.levelEnd[l] - begin;
-            const std::size_t lo = std::max(from, at);
-            const std::size_t hi = std::min(to, at + size);
-            if (lo < hi)
-                visit(static_cast<int>(k), begin + (lo - at), begin + (hi - at));
-            at += size;
+            auto cut = [&](std::size_t i)
+            { return i == parts ? size : std::min(size, (size * i / parts + 4) / 8 * 8); };
+            const std::size_t from = cut(t);
+            const std::size_t to = cut(t + 1);
+            if (from < to)
+                visit(static_cast<int>(k), begin + from, begin + to);
         }
     }
     team.sync(thread);

@@ -186,58 +186,78 @@ void stepArrays::correctSpringsScalar(std::size_t from, std::size_t to)
 
 #if defined(__x86_64__)
 // The same correction, eight springs of one level at a time (from, to lie
-// within one level): they share no point, so all sixteen ends are loaded, corrected and stored together.
-// Every operation is the scalar one lane by lane (square root and division round the same way), so the
-// results are identical.
-static_assert(sizeof(vec2) == 2 * sizeof(float), "positions are read as pairs of floats");
+// within one level): they share no point, so all sixteen ends are loaded,
+// corrected and stored together. Every operation is the scalar one lane by
+// lane (square root and division round the same way), so the results are
+// identical.
+//
+// A position is a pair of floats, loaded and stored as one 64-bit value. The
+// pairs of springs 0-3 and of springs 4-7 come apart into x's and y's with
+// one shuffle each, which leaves the lanes in the order 0 1 4 5 2 3 6 7; the
+// shares of the springs' kinds, a pair of floats too, come apart the same
+// way, and the rest lengths are loaded in that order; one unpack then puts
+// the corrected pairs back together for springs 0-3 and 4-7.
+static_assert(sizeof(vec2) == 2 * sizeof(float), "a position is read as a pair of floats");
+
+// Four 64-bit values from base[index[k]]. (The masked form, with every lane
+// on, starts from zeros, where the plain one starts from undefined values.)
+__attribute__((target("avx2"))) inline __m256d gatherPairs(const double* base, __m128i index)
+{
+    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, index,
+                                    _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+}
+
+// The lane each of eight springs runs in.
+constexpr int LANE_OF_SPRING[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 
 __attribute__((target("avx2"))) void stepArrays::correctSpringsAvx2(std::size_t from, std::size_t to)
 {
-    float* const base = reinterpret_cast<float*>(positions.data());
+    const double* const pairs = reinterpret_cast<const double*>(positions.data());
+    vec2* const pos = positions.data();
+    const std::uint32_t* const ea = endA.data();
+    const std::uint32_t* const eb = endB.data();
     const __m256 zero = _mm256_setzero_ps();
     const __m256i laneNumbers = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256d allLanes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    const __m256i shuffled = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    const double* const kindPairs =
+        reinterpret_cast<const double*>(byKind ? kinds.data() : ownKind.data()); // three doubles a kind
     std::size_t i = from;
     for (; i + 8 <= to; i += 8)
     {
-        const __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(endA.data() + i));
-        const __m256i ib = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(endB.data() + i));
-        const __m256i fa = _mm256_slli_epi32(ia, 1); // two floats per position
-        const __m256i fb = _mm256_slli_epi32(ib, 1);
-        const __m256 ax = _mm256_i32gather_ps(base, fa, 4);
-        const __m256 ay = _mm256_i32gather_ps(base + 1, fa, 4);
-        const __m256 bx = _mm256_i32gather_ps(base, fb, 4);
-        const __m256 by = _mm256_i32gather_ps(base + 1, fb, 4);
+        const __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ea + i));
+        const __m256i ib = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(eb + i));
+        const __m256 pa03 = _mm256_castpd_ps(gatherPairs(pairs, _mm256_castsi256_si128(ia)));
+        const __m256 pa47 = _mm256_castpd_ps(gatherPairs(pairs, _mm256_extracti128_si256(ia, 1)));
+        const __m256 pb03 = _mm256_castpd_ps(gatherPairs(pairs, _mm256_castsi256_si128(ib)));
+        const __m256 pb47 = _mm256_castpd_ps(gatherPairs(pairs, _mm256_extracti128_si256(ib, 1)));
+        const __m256 ax = _mm256_shuffle_ps(pa03, pa47, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 ay = _mm256_shuffle_ps(pa03, pa47, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m256 bx = _mm256_shuffle_ps(pb03, pb47, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 by = _mm256_shuffle_ps(pb03, pb47, _MM_SHUFFLE(3, 1, 3, 1));
 
         const __m256 dx = _mm256_sub_ps(ax, bx);
         const __m256 dy = _mm256_sub_ps(ay, by);
         const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
         const __m256 coincident = _mm256_cmp_ps(length, zero, _CMP_EQ_OQ);
 
-        // The error in double, as the rest length is, then rounded.
+        // The kinds of the eight, in spring order, as numbers of doubles.
+        __m256i at;
+        if (byKind)
+            at = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kindOf.data() + i)));
+        else
+            at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(i)), laneNumbers);
+        at = _mm256_add_epi32(_mm256_slli_epi32(at, 1), at);
+        const __m256 k03 = _mm256_castpd_ps(gatherPairs(kindPairs, _mm256_castsi256_si128(at)));
+        const __m256 k47 = _mm256_castpd_ps(gatherPairs(kindPairs, _mm256_extracti128_si256(at, 1)));
+        const __m256 sa = _mm256_shuffle_ps(k03, k47, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 sb = _mm256_shuffle_ps(k03, k47, _MM_SHUFFLE(3, 1, 3, 1));
+        // The error in double, as the rest length is, then rounded; the low
+        // half of the lanes holds springs 0 1 4 5, the high half 2 3 6 7.
+        const __m256i atShuffled = _mm256_permutevar8x32_epi32(at, shuffled);
+        const __m256d restLow = gatherPairs(kindPairs + 1, _mm256_castsi256_si128(atShuffled));
+        const __m256d restHigh = gatherPairs(kindPairs + 1, _mm256_extracti128_si256(atShuffled, 1));
         const __m256d lengthLow = _mm256_cvtps_pd(_mm256_castps256_ps128(length));
         const __m256d lengthHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(length, 1));
-        // The kinds of the eight: shares and rest lengths.
-        __m256i at;
-        const float* kindBase;
-        if (byKind)
-        {
-            at = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kindOf.data() + i)));
-            kindBase = reinterpret_cast<const float*>(kinds.data());
-        }
-        else
-        {
-            at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(i)), laneNumbers);
-            kindBase = reinterpret_cast<const float*>(ownKind.data());
-        }
-        at = _mm256_add_epi32(_mm256_slli_epi32(at, 2), _mm256_slli_epi32(at, 1)); // six floats a kind
-        const __m256 sa = _mm256_i32gather_ps(kindBase, at, 4);
-        const __m256 sb = _mm256_i32gather_ps(kindBase + 1, at, 4);
-        const double* const restBase = reinterpret_cast<const double*>(kindBase + 2);
-        const __m256d restLow =
-            _mm256_mask_i32gather_pd(_mm256_setzero_pd(), restBase, _mm256_castsi256_si128(at), allLanes, 4);
-        const __m256d restHigh = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), restBase,
-                                                          _mm256_extracti128_si256(at, 1), allLanes, 4);
         const __m128 eLow = _mm256_cvtpd_ps(_mm256_sub_pd(restLow, lengthLow));
         const __m128 eHigh = _mm256_cvtpd_ps(_mm256_sub_pd(restHigh, lengthHigh));
         const __m256 e = _mm256_set_m128(eHigh, eLow);
@@ -250,24 +270,35 @@ __attribute__((target("avx2"))) void stepArrays::correctSpringsAvx2(std::size_t 
         const __m256 newAy = _mm256_sub_ps(ay, _mm256_mul_ps(ny, ka));
         const __m256 newBx = _mm256_add_ps(bx, _mm256_mul_ps(nx, kb));
         const __m256 newBy = _mm256_add_ps(by, _mm256_mul_ps(ny, kb));
-
-        alignas(32) float out[4][8];
-        _mm256_store_ps(out[0], newAx);
-        _mm256_store_ps(out[1], newAy);
-        _mm256_store_ps(out[2], newBx);
-        _mm256_store_ps(out[3], newBy);
-        // Springs with coincident ends leave their ends alone; they
-        // are not even stored back, since every switched-off entry
-        // joins the spare position to itself and another thread may
-        // be reading it.
-        const int moved = ~_mm256_movemask_ps(coincident) & 0xFF;
-        vec2* const pos = positions.data();
-        for (int lane = 0; lane < 8; ++lane)
-            if (moved & (1 << lane))
+        // The corrected pairs, springs 0 1 | 2 3 and 4 5 | 6 7. Springs with
+        // coincident ends leave their ends alone; they are not even stored
+        // back, since every switched-off entry joins the spare position to
+        // itself and another thread may be reading it.
+        const __m256 a03 = _mm256_unpacklo_ps(newAx, newAy);
+        const __m256 a47 = _mm256_unpackhi_ps(newAx, newAy);
+        const __m256 b03 = _mm256_unpacklo_ps(newBx, newBy);
+        const __m256 b47 = _mm256_unpackhi_ps(newBx, newBy);
+        const __m128 pairs[4][2] = {
+            {_mm256_castps256_ps128(a03), _mm256_castps256_ps128(b03)},     // springs 0, 1
+            {_mm256_extractf128_ps(a03, 1), _mm256_extractf128_ps(b03, 1)}, // 2, 3
+            {_mm256_castps256_ps128(a47), _mm256_castps256_ps128(b47)},     // 4, 5
+            {_mm256_extractf128_ps(a47, 1), _mm256_extractf128_ps(b47, 1)}, // 6, 7
+        };
+        const int still = _mm256_movemask_ps(coincident); // by lane
+        for (int two = 0; two < 4; ++two)
+        {
+            const std::size_t s = i + 2 * two;
+            if (!(still >> LANE_OF_SPRING[2 * two] & 1))
             {
-                pos[endA[i + lane]] = vec2(out[0][lane], out[1][lane]);
-                pos[endB[i + lane]] = vec2(out[2][lane], out[3][lane]);
+                _mm_storel_pi(reinterpret_cast<__m64*>(pos + ea[s]), pairs[two][0]);
+                _mm_storel_pi(reinterpret_cast<__m64*>(pos + eb[s]), pairs[two][1]);
             }
+            if (!(still >> LANE_OF_SPRING[2 * two + 1] & 1))
+            {
+                _mm_storeh_pi(reinterpret_cast<__m64*>(pos + ea[s + 1]), pairs[two][0]);
+                _mm_storeh_pi(reinterpret_cast<__m64*>(pos + eb[s + 1]), pairs[two][1]);
+            }
+        }
     }
     correctSpringsScalar(i, to);
 }

@@ -1,6 +1,7 @@
 #include "sim/stepTeam.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #if defined(__linux__)
@@ -13,14 +14,15 @@
 namespace
 {
 constexpr int DEFAULT_MOST_THREADS = 8;
-// How long a thread waiting at a barrier spins before it sleeps: at most
-// about 10 to 50 microseconds, several rounds' worth, and far less than the
-// scheduler's time slice. A thread whose waits outlast that, as when the
-// machine is busy and the threads it waits for are preempted, spins less and
-// less; one that gets through by spinning spins longer again. A team with
-// more threads than processors sleeps at once.
+// How long a thread waiting at a barrier spins before it sleeps: about 10 to
+// 50 microseconds, several rounds' worth, and far less than the scheduler's
+// time slice. A thread whose sleeps last long (the machine is busy and the
+// threads it waits for have been preempted) spins less and less, so as not
+// to take the processor from them; one that gets through by spinning spins
+// longer again. A team with more threads than processors sleeps at once.
 constexpr int BARRIER_SPINS = 1000;
 constexpr int LEAST_SPINS = 16;
+constexpr auto LONG_SLEEP = std::chrono::milliseconds(1);
 // How long an idle worker spins for the next job before it sleeps: long
 // enough to bridge the short serial stretches inside a step, short against
 // the 20 ms between steps.
@@ -136,13 +138,14 @@ void stepTeam::await(const counter& c, std::uint32_t target, int thread)
             return;
         }
     }
-    if (!crowded)
-        budget = std::max(budget / 2, LEAST_SPINS);
+    const auto asleep = std::chrono::steady_clock::now();
     while (short_(now))
     {
         c.value.wait(now, std::memory_order_acquire);
         now = c.value.load(std::memory_order_acquire);
     }
+    if (!crowded && std::chrono::steady_clock::now() - asleep > LONG_SLEEP)
+        budget = std::max(budget / 2, LEAST_SPINS);
 }
 
 void stepTeam::start(jobFunction f, void* context)
