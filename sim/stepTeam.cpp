@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #if defined(__linux__)
 #include <sched.h>
@@ -49,19 +50,18 @@ int processors()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// FLOTSIM_THREADS, or 0 when it is unset or not a whole number in range.
-int threadsFromEnvironment()
+} // namespace
+
+int parseStepThreads(const char* text)
 {
-    const char* text = std::getenv("FLOTSIM_THREADS");
     if (!text || !*text)
         return 0;
     char* end = nullptr;
     const long n = std::strtol(text, &end, 10);
     if (*end != '\0' || n < 1 || n > MOST_STEP_THREADS)
-        return 0;
+        return -1;
     return static_cast<int>(n);
 }
-} // namespace
 
 int stepThreads()
 {
@@ -69,8 +69,13 @@ int stepThreads()
         return chosen;
     static const int byDefault = []
     {
-        const int fromEnvironment = threadsFromEnvironment();
-        return fromEnvironment ? fromEnvironment : std::min(processors(), DEFAULT_MOST_THREADS);
+        const int byMachine = std::min(processors(), DEFAULT_MOST_THREADS);
+        const int fromEnvironment = parseStepThreads(std::getenv("FLOTSIM_THREADS"));
+        if (fromEnvironment < 0)
+            std::cout << "Warning: FLOTSIM_THREADS must be a whole number from 1 to " << MOST_STEP_THREADS
+                      << "; stepping on " << byMachine << (byMachine == 1 ? " thread" : " threads")
+                      << " instead\n";
+        return fromEnvironment > 0 ? fromEnvironment : byMachine;
     }();
     return byDefault;
 }

@@ -21,12 +21,17 @@
 
 // How many threads a step runs on: FLOTSIM_THREADS if it holds a whole
 // number from 1 to MOST_STEP_THREADS, else as many as the processors this
-// program may use, at most 8.
+// program may use, at most 8. Any other value of FLOTSIM_THREADS is reported
+// on standard output, once.
 int stepThreads();
 // Sets that number for the steps from now on (tests and benchmarks); 0 goes
 // back to the default.
 void setStepThreads(int threads);
 constexpr int MOST_STEP_THREADS = 64;
+// A value of FLOTSIM_THREADS: the number of threads it asks for, 0 when
+// there is none (unset or empty), -1 when it is no whole number from 1 to
+// MOST_STEP_THREADS.
+int parseStepThreads(const char* text);
 
 class stepTeam
 {

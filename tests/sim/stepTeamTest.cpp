@@ -50,6 +50,34 @@ TEST(stepTeamTest, syncOrdersEveryRound)
     }
 }
 
+// FLOTSIM_THREADS: a whole number of threads in range, or nothing at all;
+// anything else is refused rather than half read.
+TEST(stepTeamTest, threadCountFromTheEnvironment)
+{
+    struct parseCase
+    {
+        const char* text;
+        int threads;
+    };
+    const parseCase cases[] = {
+        {nullptr, 0},             // unset
+        {"", 0},                  // set but empty
+        {"1", 1},                 // the step on the calling thread alone
+        {"8", 8},     {"64", 64}, // the most
+        {"65", -1},               // more
+        {"0", -1},                // none
+        {"-2", -1},               // negative
+        {"4x", -1},               // trailing text
+        {"two", -1},              // no number
+        {"2.5", -1},              // no whole number
+    };
+    for (const parseCase& c : cases)
+    {
+        SCOPED_TRACE(c.text ? c.text : "(unset)");
+        EXPECT_EQ(parseStepThreads(c.text), c.threads);
+    }
+}
+
 // Shares of a level cover it exactly once, start at multiples of eight and
 // leave small counts to few threads.
 TEST(stepTeamTest, sharesCoverEachItemOnce)
