@@ -1,8 +1,9 @@
 // Flotsim's benchmark: how long a simulation step takes and where the time
-// goes, how fast ships load and go away, what a point costs in memory, and
-// how big a ship can be while keeping one step per 20 ms tick.
+// goes, on one thread and on the step's default number of threads, how fast
+// ships load and go away, what a point costs in memory, and how big a ship
+// can be while keeping one step per 20 ms tick on the default threads.
 //
-//   flotsimBench [--quick] [--data <folder holding data/>]
+//   flotsimBench [--quick] [--threads N,M,...] [--data <folder holding data/>]
 //
 // The sample ships are data/ship.png and data/ships/*.png under the data
 // folder (the repository by default), built with data/materials.json.
@@ -17,6 +18,7 @@
 #include "game/gameController.h"
 #include "sim/material.h"
 #include "sim/pool.h"
+#include "sim/stepTeam.h"
 #include "sim/world.h"
 
 #include <algorithm>
@@ -46,6 +48,7 @@ std::size_t heapBytes()
 struct shipFigures
 {
     std::string name;
+    int threads = 1;
     std::size_t points = 0;
     std::size_t springs = 0;
     double loadMs = 0;
@@ -64,6 +67,7 @@ shipFigures measureShip(const std::string& name, const std::string& picture,
 {
     shipFigures f;
     f.name = name + (flooded ? ", flooded" : ", dry");
+    f.threads = stepThreads();
     std::vector<double> load, memory, pointPass, sweeps, breaking, water, total, teardown;
     std::cout.setstate(std::ios::failbit); // the loader's "Loaded ship" line
     for (int r = 0; r < repeats; ++r)
@@ -108,16 +112,37 @@ shipFigures measureShip(const std::string& name, const std::string& picture,
 
 void printHeader()
 {
-    std::printf("%-34s %9s %9s %8s %8s %8s %8s %8s %8s %8s %9s\n", "ship", "points", "springs", "step ms",
-                "points", "springs", "break", "water", "load ms", "B/point", "free ms");
+    std::printf("%-34s %7s %9s %9s %8s %8s %8s %8s %8s %8s %8s %9s\n", "ship", "threads", "points", "springs",
+                "step ms", "points", "springs", "break", "water", "load ms", "B/point", "free ms");
 }
 
 void print(const shipFigures& f)
 {
-    std::printf("%-34s %9zu %9zu %8.2f %8.2f %8.2f %8.2f %8.2f %8.1f %8.0f %9.2f\n", f.name.c_str(), f.points,
-                f.springs, f.stepMs, f.step.pointPass, f.step.springSweeps, f.step.breakPass,
-                f.step.waterStep, f.loadMs, f.bytesPerPoint, f.teardownMs);
+    std::printf("%-34s %7d %9zu %9zu %8.2f %8.2f %8.2f %8.2f %8.2f %8.1f %8.0f %9.2f\n", f.name.c_str(),
+                f.threads, f.points, f.springs, f.stepMs, f.step.pointPass, f.step.springSweeps,
+                f.step.breakPass, f.step.waterStep, f.loadMs, f.bytesPerPoint, f.teardownMs);
     std::fflush(stdout);
+}
+
+// "1,2,4" into thread counts; false unless every one is a count a step takes.
+bool parseThreadCounts(const std::string& text, std::vector<int>& counts)
+{
+    std::vector<int> parsed;
+    std::size_t at = 0;
+    while (at <= text.size())
+    {
+        const std::size_t comma = std::min(text.find(',', at), text.size());
+        const std::string item = text.substr(at, comma - at);
+        if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos || item.size() > 2)
+            return false;
+        const int n = std::stoi(item);
+        if (n < 1 || n > MOST_STEP_THREADS)
+            return false;
+        parsed.push_back(n);
+        at = comma + 1;
+    }
+    counts = parsed;
+    return true;
 }
 
 // Grows a solid ship of aspect 8:5 until a dry step no longer fits in a
@@ -151,7 +176,8 @@ void findLargestRealTimeShip(const std::filesystem::path& folder, const std::vec
         else
             tooBig = middle;
     }
-    std::printf("\nLargest solid ship stepping within one %.0f ms tick: %zu points\n", tickMs, best);
+    std::printf("\nLargest solid ship stepping within one %.0f ms tick on %d threads: %zu points\n", tickMs,
+                stepThreads(), best);
 }
 } // namespace
 
@@ -159,6 +185,11 @@ int main(int argc, char** argv)
 {
     bool quick = false;
     std::filesystem::path data = ".";
+    // One thread, and the default (FLOTSIM_THREADS or the processors, at most 8).
+    const int defaultThreads = stepThreads();
+    std::vector<int> threadCounts = {1};
+    if (defaultThreads > 1)
+        threadCounts.push_back(defaultThreads);
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -166,9 +197,12 @@ int main(int argc, char** argv)
             quick = true;
         else if (arg == "--data" && i + 1 < argc)
             data = argv[++i];
+        else if (arg == "--threads" && i + 1 < argc && parseThreadCounts(argv[++i], threadCounts))
+            continue;
         else
         {
-            std::cerr << "usage: flotsimBench [--quick] [--data <folder holding data/materials.json>]\n";
+            std::cerr << "usage: flotsimBench [--quick] [--threads N,M,...] [--data <folder holding "
+                         "data/materials.json>]\n";
             return 2;
         }
     }
@@ -199,7 +233,11 @@ int main(int argc, char** argv)
         const std::string picture = writeSolidPicture(folder, c.width, c.height);
         const std::string name = "solid " + std::to_string(c.width) + " x " + std::to_string(c.height);
         for (bool flooded : {false, true})
-            print(measureShip(name, picture, solidCatalogue, flooded, c.steps, c.repeats));
+            for (int threads : threadCounts)
+            {
+                setStepThreads(threads);
+                print(measureShip(name, picture, solidCatalogue, flooded, c.steps, c.repeats));
+            }
         std::filesystem::remove(picture);
     }
 
@@ -219,14 +257,21 @@ int main(int argc, char** argv)
                 samples.push_back(entry.path());
     std::sort(samples.begin(), samples.end());
     for (const auto& sample : samples)
-        print(measureShip(sample.string(), std::filesystem::absolute(sample).string(), catalogue, false,
-                          quick ? 3 : 15, quick ? 1 : 3));
+        for (int threads : threadCounts)
+        {
+            setStepThreads(threads);
+            print(measureShip(sample.string(), std::filesystem::absolute(sample).string(), catalogue, false,
+                              quick ? 3 : 15, quick ? 1 : 3));
+        }
     std::filesystem::current_path(previous);
     for (material* m : catalogue)
         delete m;
 
     if (!quick)
+    {
+        setStepThreads(defaultThreads);
         findLargestRealTimeShip(folder, solidCatalogue);
+    }
     std::filesystem::remove_all(folder);
     return 0;
 }

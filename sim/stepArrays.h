@@ -1,19 +1,24 @@
 #pragma once
-// The world step on flat arrays.
+// The world step on flat arrays, on every core.
 //
 // The objects of sim/world.h are the world's true state between steps; a step
 // copies what it needs into arrays, works there and writes the results back,
 // computing exactly what a walk over the objects in array order computes, in
-// the same order and the same precision, so the results are bit-identical.
+// the same order and the same precision, so the results are bit-identical,
+// whatever the number of threads.
 //
 // Spring sweeps. A correction moves both ends of a spring, and every point
-// must receive its corrections in the order of the world's springs. In plain
-// array order each correction waits for the square root and divisions of the
-// previous one at the same point. Instead every spring gets a level, one more
-// than the highest level among the earlier springs that share an end with it,
-// and the springs run level by level (array order within a level). Every point
-// still sees its corrections in array order, while the springs of one level
-// share no point, so the processor overlaps their work.
+// must receive its corrections in the order of the world's springs. The
+// springs run by level (sim/stepSchedule.h): the springs of one level share
+// no point, so the processor overlaps their work, eight at a time with vector
+// instructions, and the threads split each level. The water passes run on
+// index lists scheduled the same way. The point pass, the break test and the
+// writing back have no order to keep and are simply split among the threads.
+//
+// The files: sim/stepArrays.cpp the step as a whole, the point pass and
+// breaking; sim/stepSprings.cpp the spring schedule and corrections;
+// sim/stepWater.cpp the water; sim/stepSchedule.h the levels; sim/stepTeam.h
+// the threads.
 //
 // What stays valid between steps: the point and spring arrays and the level
 // schedule, until a point, spring or ship is made or destroyed elsewhere (a
@@ -24,10 +29,14 @@
 // strengths, which the schedule holds, are taken to stay as the loader made
 // them.
 
+#include "sim/stepSchedule.h"
+#include "sim/stepTeam.h"
 #include "sim/vec.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 class point;
@@ -41,6 +50,11 @@ class world;
 // results are the same either way.
 void limitVectorSweeps(int lanes);
 
+// Normally a level is split among the threads only where each gets enough
+// work to be worth a meeting; tests split even the smallest levels, so that
+// small scenes take the paths of big ones.
+void splitSmallLevels(bool split);
+
 class stepArrays
 {
 public:
@@ -48,23 +62,43 @@ public:
     void step(world& w, double dt);
 
 private:
-    void rebuild(world& w);
-    void movePoints(world& w, double dt);
-    void sweepSprings();
-    void sweepSpringsScalar(std::size_t from, std::size_t to);
-#if defined(__x86_64__)
-    void sweepSpringsAvx2();
-#endif
+    friend void limitVectorSweeps(int lanes);
+    friend void splitSmallLevels(bool split);
+    static bool vectorSweeps; // eight springs at a time
+    static bool splitSmall;
+    // The fewest visits worth a thread's while in one round of levels.
+    static std::size_t leastShare(std::size_t normally) { return splitSmall ? 1 : normally; }
+
+    // The step as a whole, the point pass and breaking (sim/stepArrays.cpp).
+    void movePoints(world& w, double dt, float dragShare, int thread);
+    void testSprings(world& w, int thread);
     void breakSprings(world& w);
-    void moveWater(world& w, double dt);
+    void writeBack(world& w, int thread);
+    std::size_t pointCount() const { return positions.size() - 1; }
+
+    std::unique_ptr<stepTeam> team;
+    std::vector<vec2> positions;        // the world's points', in array order, and one more
+    std::vector<double> water;          // every point's water during the step
+    std::vector<std::uint32_t> leaking; // the points that leak, in array order
+    // What each thread found in its share: leaking points, broken springs.
+    std::vector<std::vector<std::uint32_t>> leakingFound;
+    std::vector<std::vector<std::uint32_t>> brokenFound;
+
+    // The springs (sim/stepSprings.cpp).
+    void rebuild(world& w);
+    void sweepSprings(int thread);
+    void correctSprings(std::size_t from, std::size_t to);
+    void correctSpringsScalar(std::size_t from, std::size_t to);
+#if defined(__x86_64__)
+    void correctSpringsAvx2(std::size_t from, std::size_t to);
+#endif
 
     std::uint64_t builtFor = ~std::uint64_t(0); // the world's structureVersion when built
-    std::vector<vec2> positions;                // the world's points', in array order, and one more
 
     // The schedule: the springs by level, array order within a level, one
     // array per field so that eight springs load at a time.
-    std::vector<std::size_t> levelStart; // where each level begins, and the end
-    std::vector<std::uint32_t> endA;     // point indices of the ends
+    levelSchedule springLevels;
+    std::vector<std::uint32_t> endA; // point indices of the ends
     std::vector<std::uint32_t> endB;
 
     // What a correction needs besides the ends. A ship has few different
@@ -92,7 +126,13 @@ private:
         }
     };
     static_assert(sizeof(springKind) == 24, "a kind is compared and hashed as its bytes");
+    static_assert(offsetof(springKind, shareB) == 4 && offsetof(springKind, restLength) == 8,
+                  "the vector sweep reads a kind as a pair of floats and a double");
     static springKind kindOfSpring(const spring* s);
+    const springKind& kindAt(std::size_t entry) const
+    {
+        return byKind ? kinds[kindOf[entry]] : ownKind[entry];
+    }
     // Numbers the kinds as they come, in an open hash table of kind
     // numbers; neighbouring springs are mostly of the few kinds seen last,
     // which are checked first.
@@ -113,33 +153,39 @@ private:
     std::vector<springKind> ownKind;   // each entry's own, when not
     std::size_t switchedOff = 0;       // schedule entries of broken springs
 
-    // Water. Each ship's links as index lists, built again only when a
-    // point, spring, ship or water link changes. A pass visits the linked
-    // points in map order, and what a visit touches is the point and its
-    // neighbours; visits that share no point are independent, so, as with
-    // the springs, the visits run level by level, which keeps every point's
-    // own sequence of exchanges and lets the processor overlap the rest.
+    // Water (sim/stepWater.cpp). Each ship's links as index lists, built
+    // again only when a point, spring, ship or water link changes. A pass
+    // visits the linked points in map order, and what a visit touches is the
+    // point and its neighbours; so, as with the springs, the visits run level
+    // by level, which keeps every point's own sequence of exchanges.
     struct shipWater
     {
         std::vector<std::uint32_t> linked;    // the points with links, by level
         std::vector<std::uint32_t> linkStart; // their neighbours: neighbour[linkStart[k]..linkStart[k+1])
         std::vector<std::uint32_t> neighbour;
         std::vector<float> downhillSlope; // per neighbour entry, this step: cosine to gravity if below
+        levelSchedule levels;
+        // The linked points in map order, with their levels: what the next
+        // rebuild keeps of this one.
+        const ship* owner = nullptr;
+        std::vector<const point*> keys;
+        std::vector<std::uint32_t> keyLevel;
     };
+    void prepareWater(world& w);
+    void moveWater(world& w, double dt, int thread);
     void rebuildWater(world& w);
-    void buildShipWater(ship& s, shipWater& out);
-    void stepShipWater(world& w, ship& s, shipWater& links, double dt);
+    void buildShipWater(ship& s, shipWater& out, const shipWater* before);
+    void stepShipWater(world& w, ship& s, shipWater& links, double dt, int thread);
     void admitWater(world& w, ship& s, double dt);
-    void measureSlopes(shipWater& links, vec2 down);
+    void measureSlopes(shipWater& links, vec2 down, std::size_t from, std::size_t to);
     void measureSlopesScalar(shipWater& links, vec2 down, std::size_t from, std::size_t to);
 #if defined(__x86_64__)
-    void measureSlopesAvx2(shipWater& links, vec2 down);
+    void measureSlopesAvx2(shipWater& links, vec2 down, std::size_t from, std::size_t to);
 #endif
-    std::size_t pointCount() const { return positions.size() - 1; }
+    void flowDown(const shipWater& links, double dt, std::size_t from, std::size_t to);
+    void shareWater(const shipWater& links, double dt, std::size_t from, std::size_t to);
 
     std::uint64_t waterBuiltFor = ~std::uint64_t(0);
     std::uint64_t linksBuiltFor = ~std::uint64_t(0);
-    std::vector<shipWater> ships;       // one per ship of the world, in its order
-    std::vector<double> water;          // every point's water during the step
-    std::vector<std::uint32_t> leaking; // the points that leak, in array order
+    std::vector<shipWater> ships; // one per ship of the world, in its order
 };

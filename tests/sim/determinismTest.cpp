@@ -1,10 +1,14 @@
 #include "sim/material.h"
+#include "sim/stepArrays.h"
+#include "sim/stepTeam.h"
 #include "sim/world.h"
 #include "tests/support/textShip.h"
 #include "tests/support/worldChecks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace
@@ -75,6 +79,38 @@ snapshot runScene(int steps)
     delete w;
     return result;
 }
+// A wider ship of weak material, partly flooded, smashed twice and torn by a
+// grab and a storm: breaking, smashing and water all at once, with levels
+// wide enough to be split among threads.
+snapshot runStormScene(int steps)
+{
+    material wood;
+    wood.strength = 0.05f;
+    material iron;
+    iron.mass = 7;
+    iron.isHull = true;
+    iron.strength = 3;
+    world* w = new world(vec2(0, -9.8f), 4, 0.01);
+    std::vector<std::string> rows(16, "I" + std::string(118, 'w') + "I");
+    rows.back() = std::string(120, 'I');
+    buildTextShip(w, rows, {{'w', &wood}, {'I', &iron}});
+    for (point* p : w->points)
+        if (p->position.y < 5)
+            p->water = 1.3;
+    w->waveHeight = 2.5;
+    for (int i = 0; i < steps; ++i)
+    {
+        if (i == 5 || i == 15)
+            w->smash(vec2(static_cast<float>(i) - 20, 3));
+        if (i > 20 && i < 30)
+            w->grab(vec2(70, 30));
+        w->update(0.02);
+    }
+    expectConsistent(w);
+    snapshot result = take(w);
+    delete w;
+    return result;
+}
 } // namespace
 
 TEST(determinismTest, sameSceneGivesBitIdenticalResults)
@@ -90,3 +126,33 @@ TEST(determinismTest, sameSceneGivesBitIdenticalResults)
 }
 
 TEST(determinismTest, differentScriptsDiverge) { EXPECT_FALSE(runScene(100) == runScene(101)); }
+
+// The number of threads changes nothing, not a bit, whether the levels are
+// split only where that pays or down to the smallest.
+TEST(determinismTest, threadCountsGiveBitIdenticalResults)
+{
+    constexpr int STEPS = 40;
+    setStepThreads(1);
+    const snapshot alone = runStormScene(STEPS);
+    const snapshot untouched = runStormScene(0);
+    EXPECT_LT(alone.springs, untouched.springs) << "the scene should have lost springs";
+    EXPECT_LT(alone.positions.size(), untouched.positions.size()) << "the smashes should have taken points";
+    const std::size_t moved = static_cast<std::size_t>(std::count_if(
+        alone.water.begin(), alone.water.end(), [](double water) { return water != 0 && water != 1.3; }));
+    EXPECT_GT(moved, alone.water.size() / 10) << "the water should have moved";
+    struct threading
+    {
+        int threads;
+        bool splitSmall;
+    };
+    for (threading t : {threading{2, false}, threading{2, true}, threading{3, true}, threading{8, false}})
+    {
+        SCOPED_TRACE(testing::Message()
+                     << t.threads << " threads" << (t.splitSmall ? ", small levels split" : ""));
+        setStepThreads(t.threads);
+        splitSmallLevels(t.splitSmall);
+        EXPECT_TRUE(runStormScene(STEPS) == alone);
+    }
+    setStepThreads(0);
+    splitSmallLevels(false);
+}

@@ -1,9 +1,11 @@
-// The world step works on flat arrays with the springs reordered by level;
-// here it is checked bit for bit against the plainest possible step: every
-// object in array order, one operation at a time.
+// The world step works on flat arrays with the springs reordered by level,
+// split among threads; here it is checked bit for bit against the plainest
+// possible step: every object in array order, one operation at a time, on
+// one thread. Every check runs with 1, 2, 3 and 8 threads.
 
 #include "sim/material.h"
 #include "sim/stepArrays.h"
+#include "sim/stepTeam.h"
 #include "sim/world.h"
 #include "tests/support/textShip.h"
 #include "tests/support/worldChecks.h"
@@ -13,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -159,7 +162,47 @@ double mostWater(world* w)
 }
 } // namespace
 
-TEST(referenceStepTest, arrayStepMatchesObjectStepBitForBit)
+// How many threads step the fast world, and whether even the smallest
+// levels are split among them (else the small scenes here would run almost
+// wholly on one thread, as they should in use). Eight threads on a machine
+// with fewer cores take turns at every meeting, so they split only what is
+// worth it.
+struct threading
+{
+    int threads;
+    bool splitSmall;
+};
+void PrintTo(const threading& t, std::ostream* out)
+{
+    *out << t.threads << (t.threads == 1 ? " thread" : " threads")
+         << (t.splitSmall ? ", small levels split" : "");
+}
+
+class referenceStepTest : public testing::TestWithParam<threading>
+{
+protected:
+    void SetUp() override
+    {
+        setStepThreads(GetParam().threads);
+        splitSmallLevels(GetParam().splitSmall);
+    }
+    void TearDown() override
+    {
+        setStepThreads(0);
+        splitSmallLevels(false);
+        limitVectorSweeps(8);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(step, referenceStepTest,
+                         testing::Values(threading{1, false}, threading{2, true}, threading{3, true},
+                                         threading{8, false}, threading{2, false}),
+                         [](const testing::TestParamInfo<threading>& info) {
+                             return "threads" + std::to_string(info.param.threads) +
+                                    (info.param.splitSmall ? "SplitSmall" : "");
+                         });
+
+TEST_P(referenceStepTest, arrayStepMatchesObjectStepBitForBit)
 {
     const pairCase cases[] = {
         {"settling and taking in water", [](world*, int) {}, 300,
@@ -218,7 +261,7 @@ TEST(referenceStepTest, arrayStepMatchesObjectStepBitForBit)
 
 // Objects made or destroyed between steps must not leave the step working on
 // stale arrays.
-TEST(referenceStepTest, changesBetweenStepsAreSeen)
+TEST_P(referenceStepTest, changesBetweenStepsAreSeen)
 {
     scene fast;
     scene reference;
@@ -263,7 +306,7 @@ TEST(referenceStepTest, changesBetweenStepsAreSeen)
 // springs between the same two points of which one breaks, and more
 // different springs than the schedule gives numbers to (each then keeps its
 // own shares and rest length).
-TEST(referenceStepTest, unusualSpringsMatch)
+TEST_P(referenceStepTest, unusualSpringsMatch)
 {
     struct unusualCase
     {

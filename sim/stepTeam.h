@@ -1,0 +1,100 @@
+#pragma once
+// The threads a world step runs on.
+//
+// A step is a long chain of short stages (a round of levels takes a few
+// microseconds), each of which every thread must finish before the next may
+// start. So the team keeps its threads for as long as the world lives: a
+// step hands all of them a job, and inside it the threads meet at light
+// barriers, spinning for the short while a stage takes and only then going to
+// sleep until the others arrive. Between jobs the workers sleep too.
+//
+// A team of one has no worker thread at all: the job runs on the caller and
+// a barrier does nothing.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// How many threads a step runs on: FLOTSIM_THREADS if it holds a whole
+// number from 1 to MOST_STEP_THREADS, else as many as the processors this
+// program may use, at most 8. Any other value of FLOTSIM_THREADS is reported
+// on standard output, once.
+int stepThreads();
+// Sets that number for the steps from now on (tests and benchmarks); 0 goes
+// back to the default.
+void setStepThreads(int threads);
+constexpr int MOST_STEP_THREADS = 64;
+// A value of FLOTSIM_THREADS: the number of threads it asks for, 0 when
+// there is none (unset or empty), -1 when it is no whole number from 1 to
+// MOST_STEP_THREADS.
+int parseStepThreads(const char* text);
+
+class stepTeam
+{
+public:
+    explicit stepTeam(int threads);
+    ~stepTeam();
+    stepTeam(const stepTeam&) = delete;
+    stepTeam& operator=(const stepTeam&) = delete;
+
+    int size() const { return threads; }
+
+    // Runs job(thread) on every thread of the team, the caller being thread
+    // 0, and returns when all have finished.
+    template <class Job> void run(Job& job)
+    {
+        if (threads == 1)
+        {
+            job(0);
+            return;
+        }
+        start([](void* j, int thread) { (*static_cast<Job*>(j))(thread); }, &job);
+        job(0);
+        finish();
+    }
+
+    // Inside a job: returns once every thread of the team has called it as
+    // often as this one, so that what each wrote before is seen by all after.
+    void sync(int thread);
+
+private:
+    using jobFunction = void (*)(void*, int);
+    void start(jobFunction f, void* context);
+    void finish();
+    void work(int thread);
+
+    // Each on a cache line of its own, so that a thread spinning on one
+    // does not slow down the writer of another.
+    struct alignas(64) counter
+    {
+        std::atomic<std::uint32_t> value{0}; // counts on through wrapping around
+    };
+    // A thread's own: how long it spins at a barrier before it sleeps.
+    struct alignas(64) patience
+    {
+        int spins;
+    };
+    // Waits until the counter has reached `target`, spinning first.
+    void await(const counter& c, std::uint32_t target, int thread);
+
+    const int threads;
+    const bool crowded;                 // more threads than processors: sleep at once
+    std::unique_ptr<counter[]> arrived; // barriers each thread has reached
+    std::unique_ptr<patience[]> spinFor;
+
+    // The job on hand: a new job raises the generation; each worker counts
+    // itself done when it has run it.
+    jobFunction job = nullptr;
+    void* jobContext = nullptr;
+    counter generation;
+    counter done;
+    std::uint32_t jobsGiven = 0;
+    std::mutex sleep;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::vector<std::thread> workers;
+};

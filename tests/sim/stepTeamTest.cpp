@@ -1,0 +1,222 @@
+#include "sim/stepTeam.h"
+
+#include "sim/stepSchedule.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+// Rounds of work that each read what every thread wrote in the round
+// before: a barrier that let a thread through early shows up as a stale
+// value. Teams larger than the machine's processors take turns at every
+// barrier, so the crowded path is taken too.
+TEST(stepTeamTest, syncOrdersEveryRound)
+{
+    constexpr int ROUNDS = 300;
+    for (int threads : {1, 2, 3, 8})
+    {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        stepTeam team(threads);
+        ASSERT_EQ(team.size(), threads);
+        std::vector<int> slots(static_cast<std::size_t>(threads), -1);
+        std::atomic<int> stale{0};
+        std::set<std::thread::id> ids;
+        std::vector<std::thread::id> idOf(static_cast<std::size_t>(threads));
+        auto job = [&](int thread)
+        {
+            idOf[static_cast<std::size_t>(thread)] = std::this_thread::get_id();
+            for (int round = 0; round < ROUNDS; ++round)
+            {
+                slots[static_cast<std::size_t>(thread)] = round;
+                team.sync(thread);
+                for (int other = 0; other < threads; ++other)
+                    if (slots[static_cast<std::size_t>(other)] != round)
+                        ++stale;
+                team.sync(thread);
+            }
+        };
+        // Twice, for a job after the workers have gone to sleep.
+        team.run(job);
+        team.run(job);
+        EXPECT_EQ(stale.load(), 0);
+        ids.insert(idOf.begin(), idOf.end());
+        EXPECT_EQ(ids.size(), static_cast<std::size_t>(threads)) << "every part runs on a thread of its own";
+        EXPECT_EQ(idOf[0], std::this_thread::get_id()) << "the caller is thread 0";
+    }
+}
+
+// FLOTSIM_THREADS: a whole number of threads in range, or nothing at all;
+// anything else is refused rather than half read.
+TEST(stepTeamTest, threadCountFromTheEnvironment)
+{
+    struct parseCase
+    {
+        const char* text;
+        int threads;
+    };
+    const parseCase cases[] = {
+        {nullptr, 0},             // unset
+        {"", 0},                  // set but empty
+        {"1", 1},                 // the step on the calling thread alone
+        {"8", 8},     {"64", 64}, // the most
+        {"65", -1},               // more
+        {"0", -1},                // none
+        {"-2", -1},               // negative
+        {"4x", -1},               // trailing text
+        {"two", -1},              // no number
+        {"2.5", -1},              // no whole number
+    };
+    for (const parseCase& c : cases)
+    {
+        SCOPED_TRACE(c.text ? c.text : "(unset)");
+        EXPECT_EQ(parseStepThreads(c.text), c.threads);
+    }
+}
+
+// Shares of a level cover it exactly once, start at multiples of eight and
+// leave small counts to few threads.
+TEST(stepTeamTest, sharesCoverEachItemOnce)
+{
+    struct shareCase
+    {
+        std::size_t count, leastShare;
+        int threads;
+        int partsWithWork;
+    };
+    const shareCase cases[] = {
+        {0, 1, 4, 0},      // nothing to share
+        {10, 256, 8, 1},   // too few for a second thread
+        {1000, 256, 8, 3}, // enough for three
+        {1000, 1, 3, 3},   // every thread
+        {7, 1, 8, 7},      // more threads than items
+    };
+    for (const shareCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.count << " items, " << c.threads << " threads");
+        std::vector<int> covered(c.count, 0);
+        int parts = 0;
+        for (int t = 0; t < c.threads; ++t)
+        {
+            const share s = shareOf(c.count, c.leastShare, t, c.threads);
+            parts += s.to > s.from;
+            for (std::size_t i = s.from; i < s.to; ++i)
+                ++covered[i];
+        }
+        EXPECT_EQ(parts, c.partsWithWork);
+        for (std::size_t i = 0; i < c.count; ++i)
+            EXPECT_EQ(covered[i], 1) << "item " << i;
+    }
+}
+
+namespace
+{
+// Visits along a row of points, each touching two neighbours, in an order
+// that makes many levels: levels, skew and rounds all come into play.
+constexpr std::size_t ROW = 400;
+std::vector<std::array<std::uint32_t, 2>> rowVisits()
+{
+    std::vector<std::array<std::uint32_t, 2>> visits;
+    for (std::uint32_t step : {7u, 3u, 1u, 11u})
+        for (std::uint32_t p = 0; p + 1 < ROW; p += step)
+            visits.push_back({p, p + 1});
+    return visits;
+}
+} // namespace
+
+// Pass k runs level l in round l + k skew. For every point, its visits in
+// the order they must come (pass by pass, array order within a pass) must
+// fall in strictly later rounds, with and without the search for a smaller
+// skew, and when the levels are taken over from an earlier schedule.
+TEST(stepTeamTest, planKeepsEveryPointsOrderAcrossPasses)
+{
+    constexpr int PASSES = 15;
+    const std::vector<std::array<std::uint32_t, 2>> visits = rowVisits();
+    std::vector<std::uint32_t> earlier; // the levels of the searched plan
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        SCOPED_TRACE(variant == 0 ? "as early as possible" : variant == 1 ? "searched" : "taken over");
+        levelPlanner planner(ROW);
+        for (std::size_t v = 0; v < visits.size(); ++v)
+            planner.add(visits[v], variant == 2 ? earlier[v] : 0);
+        std::vector<std::uint32_t> order;
+        levelSchedule schedule;
+        planner.plan(order, schedule, PASSES, variant == 1);
+        ASSERT_EQ(order.size(), visits.size());
+        const std::vector<std::uint32_t> byRun = schedule.visitLevels();
+        std::vector<std::uint32_t> level(visits.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            level[order[i]] = byRun[i];
+        if (variant == 1)
+        {
+            earlier = level;
+            EXPECT_LT(schedule.skew, schedule.levels() / 4) << "the passes should overlap";
+        }
+        std::vector<std::uint64_t> lastRound(ROW, 0);
+        std::vector<bool> touched(ROW, false);
+        for (int pass = 0; pass < PASSES; ++pass)
+            for (std::size_t v = 0; v < visits.size(); ++v)
+            {
+                const std::uint64_t round = level[v] + static_cast<std::uint64_t>(pass) * schedule.skew;
+                for (std::uint32_t p : visits[v])
+                {
+                    if (touched[p])
+                    {
+                        ASSERT_GT(round, lastRound[p])
+                            << "point " << p << ", pass " << pass << ", visit " << v;
+                    }
+                    touched[p] = true;
+                    lastRound[p] = round;
+                }
+            }
+    }
+}
+
+// The passes run on a team visit every visit of every pass once, and never
+// two visits of one point at the same time.
+TEST(stepTeamTest, passesRunEveryVisitOnceAndApart)
+{
+    constexpr int PASSES = 5;
+    const std::vector<std::array<std::uint32_t, 2>> visits = rowVisits();
+    levelPlanner planner(ROW);
+    for (const auto& v : visits)
+        planner.add(v);
+    std::vector<std::uint32_t> order;
+    levelSchedule schedule;
+    planner.plan(order, schedule, PASSES, true);
+
+    for (int threads : {1, 2, 3})
+    {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        stepTeam team(threads);
+        std::vector<std::atomic<int>> runs(visits.size() * PASSES);
+        std::vector<std::atomic<int>> busy(ROW);
+        std::atomic<int> clashes{0};
+        auto job = [&](int thread)
+        {
+            runPasses(schedule, PASSES, 1, team, thread,
+                      [&](int pass, std::size_t from, std::size_t to)
+                      {
+                          for (std::size_t i = from; i < to; ++i)
+                          {
+                              const std::uint32_t v = order[i];
+                              ++runs[static_cast<std::size_t>(pass) * visits.size() + v];
+                              for (std::uint32_t p : visits[v])
+                                  clashes += busy[p].exchange(1);
+                              for (int wait = 0; wait < 200; ++wait)
+                                  std::atomic_signal_fence(std::memory_order_seq_cst);
+                              for (std::uint32_t p : visits[v])
+                                  busy[p] = 0;
+                          }
+                      });
+        };
+        team.run(job);
+        for (const std::atomic<int>& r : runs)
+            ASSERT_EQ(r.load(), 1);
+        EXPECT_EQ(clashes.load(), 0);
+    }
+}
