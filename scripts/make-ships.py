@@ -286,17 +286,34 @@ def decked_hull(size, x0, length, depth, rises, plate, fill, thickness):
 
 
 def small_boat():
-    """A wooden fishing boat: timber planking, a deck with fish boxes and a
-    wheelhouse with windows."""
-    pic, spans = decked_hull((64, 40), 6, 52, 10, (2, 5), "Hull Timber", "Deck Wood", 1)
+    """A wooden fishing boat, 80 long: timber planking over a hull thirteen
+    deep packed with deck wood and fish boxes, a solid steel wheelhouse a
+    little aft of midships and a mast two pixels thick forward.
+
+    What holds: every part is solid and at least two pixels thick (a frame
+    or mast one pixel thick folds over), the deck rides about four above
+    still water, so no wave reaches it, and the wheelhouse stands where its
+    weight keeps the boat level; a boat this long spans more than a wave
+    length of the short waves, so they hardly pitch it."""
+    length, depth, margin = 80, 13, 6
+    pic, spans = decked_hull((length + 2 * margin, 32), margin, length, depth, (3, 4), "Hull Timber", "Deck Wood", 1)
     for x, (low, high) in spans.items():
         for y in range(low, high):
             pic.set(x, y, "Furniture" if y >= low + 6 and x % 7 in (0, 1) else "Deck Wood")
-    # Wheelhouse: a frame of steel with glass and an empty cabin.
-    pic.frame(12, 11, 24, 20, "Superstructure Steel", 1)
-    pic.rect(13, 16, 23, 18, "Glass")
-    pic.rect(14, 12, 15, 13, "Furniture")  # helm seat
-    pic.rect(11, 21, 25, 21, "Painted Steel")
+
+    def at(fraction):
+        return margin + int(length * fraction)
+
+    # Wheelhouse: solid steel walls round a band of windows, a red roof.
+    x0, x1 = at(0.2), at(0.34)
+    top = depth + 9
+    pic.rect(x0, depth + 1, x1, top, "Superstructure Steel")
+    window_band(pic, x0 + 2, x1 - 2, top - 4, top - 2)
+    pic.rect(x0 - 1, top + 1, x1 + 1, top + 1, "Painted Steel")
+    # Mast with a crosstree, forward.
+    mast = at(0.7)
+    pic.rect(mast, depth + 1, mast + 1, depth + 16, "Deck Wood")
+    pic.rect(mast - 2, depth + 13, mast + 3, depth + 13, "Deck Wood")
     return pic
 
 
