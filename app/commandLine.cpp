@@ -1,5 +1,8 @@
 #include "app/commandLine.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace
 {
 commandLine usageError(const std::string& error)
@@ -9,14 +12,32 @@ commandLine usageError(const std::string& error)
     result.error = error;
     return result;
 }
+
+// A length of trial: a plain decimal number of seconds above 0, at most
+// SEA_TRIAL_MOST_SECONDS. Returns false for anything else.
+bool readSeconds(const std::string& text, double& seconds)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos)
+        return false;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0 ||
+        value > SEA_TRIAL_MOST_SECONDS)
+        return false;
+    seconds = value;
+    return true;
+}
 } // namespace
 
 commandLine parseCommandLine(const std::vector<std::string>& arguments)
 {
     commandLine result;
     bool optionsEnded = false;
-    for (const std::string& argument : arguments)
+    bool seaTrial = false;
+    bool trialOption = false; // --seconds or --holed, which only a sea trial takes
+    for (std::size_t i = 0; i < arguments.size(); ++i)
     {
+        const std::string& argument = arguments[i];
         const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
         if (isOption && argument == "--")
         {
@@ -35,6 +56,29 @@ commandLine parseCommandLine(const std::vector<std::string>& arguments)
                 result.action = commandAction::version;
                 return result;
             }
+            if (argument == "--sea-trial")
+            {
+                seaTrial = true;
+                continue;
+            }
+            if (argument == "--holed")
+            {
+                result.holed = trialOption = true;
+                continue;
+            }
+            if (argument == "--seconds" || argument.rfind("--seconds=", 0) == 0)
+            {
+                const bool joined = argument != "--seconds";
+                if (!joined && i + 1 == arguments.size())
+                    return usageError("--seconds needs a number of seconds");
+                const std::string number = joined ? argument.substr(10) : arguments[++i];
+                if (!readSeconds(number, result.seconds))
+                    return usageError(
+                        "--seconds takes a number of seconds above 0 and up to 1000000, not \"" + number +
+                        "\"");
+                trialOption = true;
+                continue;
+            }
             return usageError("unknown option " + argument);
         }
         // An empty name would open nothing; it is a slip, not the start-up ship.
@@ -45,29 +89,46 @@ commandLine parseCommandLine(const std::vector<std::string>& arguments)
         result.hasShip = true;
         result.shipPath = argument;
     }
+    if (trialOption && !seaTrial)
+        return usageError("--seconds and --holed go with --sea-trial");
+    if (seaTrial && !result.hasShip)
+        return usageError("--sea-trial needs a ship picture");
+    if (seaTrial)
+        result.action = commandAction::seaTrial;
     return result;
 }
 
 std::string usageText()
 {
     return "Usage: flotsim [SHIP.png]\n"
+           "       flotsim --sea-trial SHIP.png [--seconds N] [--holed]\n"
            "       flotsim --help | --version\n";
 }
 
 std::string helpText()
 {
-    return usageText() + "\n"
-                         "A two-dimensional ship physics sandbox: the ship in a PNG picture floats on\n"
-                         "a wavy sea, bends, breaks, takes in water and sinks.\n"
-                         "\n"
-                         "  SHIP.png       load this picture instead of ship.png; a relative path is\n"
-                         "                 taken from the folder flotsim was started in\n"
-                         "  -h, --help     print this help and exit\n"
-                         "  --version      print the version and exit\n"
-                         "\n"
-                         "Files read from the working folder: data/materials.json (the material\n"
-                         "catalogue) and ship.png (the start-up ship). Progress and errors are\n"
-                         "printed on standard output. The controls are described in flotsim(6).\n";
+    return usageText() +
+           "\n"
+           "A two-dimensional ship physics sandbox: the ship in a PNG picture floats on\n"
+           "a wavy sea, bends, breaks, takes in water and sinks.\n"
+           "\n"
+           "  SHIP.png       load this picture instead of ship.png; a relative path is\n"
+           "                 taken from the folder flotsim was started in\n"
+           "  --sea-trial    leave the ship alone on the sea at the start-up settings\n"
+           "                 without a window and print how it fared: points, springs,\n"
+           "                 springs broken, water taken in, RMS bend, heel, draft,\n"
+           "                 freeboard, whether and when it sank; a line per simulated\n"
+           "                 minute on the way. Exit status 0 when it floated intact\n"
+           "  --seconds N    length of the sea trial in simulated seconds (" +
+           std::to_string(static_cast<int>(SEA_TRIAL_SECONDS)) +
+           ")\n"
+           "  --holed        hole the ship along its bottom 5 s into the sea trial\n"
+           "  -h, --help     print this help and exit\n"
+           "  --version      print the version and exit\n"
+           "\n"
+           "Files read from the working folder: data/materials.json (the material\n"
+           "catalogue) and ship.png (the start-up ship). Progress and errors are\n"
+           "printed on standard output. The controls are described in flotsim(6).\n";
 }
 
 std::string versionText() { return std::string("flotsim ") + FLOTSIM_VERSION + "\n"; }
@@ -81,3 +142,5 @@ std::string userPath(const std::string& path, const char* startFolder)
         joined += '/';
     return joined + path;
 }
+
+std::string userPath(const std::string& path) { return userPath(path, std::getenv(START_FOLDER_VARIABLE)); }

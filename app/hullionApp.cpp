@@ -2,12 +2,14 @@
 
 #include "app/commandLine.h"
 #include "app/hullionFrame.h"
+#include "game/seaTrial.h"
 
 #include <cstdlib>
 #include <iostream>
 #include <utility>
 #include <vector>
 #include <wx/image.h>
+#include <wx/init.h>
 
 hullionApp::hullionApp(std::string startupShip) : startupShip(std::move(startupShip)) {}
 
@@ -27,8 +29,33 @@ bool hullionApp::OnInit()
     return true;
 }
 
+namespace
+{
+// The sea trial runs the start-up world without a window: the toolkit is
+// started without its display, for the picture reader alone.
+int runSeaTrialCommand(const commandLine& options)
+{
+    wxInitializer toolkit;
+    if (!toolkit.IsOk())
+    {
+        std::cerr << "flotsim: could not start the toolkit\n";
+        return EXIT_FAILURE;
+    }
+    wxInitAllImageHandlers();
+    seaTrialOptions trial;
+    trial.shipPath = userPath(options.shipPath);
+    trial.seconds = options.seconds;
+    trial.holeBottom = options.holed;
+    trial.progress = &std::cout;
+    std::cout << std::unitbuf;
+    const seaTrialResult result = runSeaTrial(trial);
+    printSeaTrial(std::cout, trial, result);
+    return floatedIntact(result) ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+} // namespace
+
 // The command line is read before the toolkit opens the display, so help,
-// the version and usage errors work without one. The toolkit gets only the
+// the version, usage errors and the sea trial work without one. The toolkit gets only the
 // program name: a picture named like one of its own options must not be
 // taken for one.
 int main(int argc, char** argv)
@@ -47,11 +74,12 @@ int main(int argc, char** argv)
     case commandAction::usageError:
         std::cerr << "flotsim: " << options.error << "\n" << usageText();
         return 2;
+    case commandAction::seaTrial:
+        return runSeaTrialCommand(options);
     case commandAction::run:
         break;
     }
-    const std::string ship =
-        options.hasShip ? userPath(options.shipPath, std::getenv(START_FOLDER_VARIABLE)) : "";
+    const std::string ship = options.hasShip ? userPath(options.shipPath) : "";
     wxApp::SetInstance(new hullionApp(ship));
     int toolkitArgc = 1;
     char programName[] = "flotsim";

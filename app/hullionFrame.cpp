@@ -1,6 +1,7 @@
 #include "app/hullionFrame.h"
 
 #include "app/settingsDialog.h"
+#include "app/windowIcons.h"
 #include "render/view.h"
 
 #include <GL/gl.h>
@@ -9,12 +10,16 @@
 #include <string>
 #include <wx/filedlg.h>
 #include <wx/glcanvas.h>
+#include <wx/iconbndl.h>
+#include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/mstream.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stopwatch.h>
+#include <wx/utils.h>
 
 namespace
 {
@@ -30,6 +35,32 @@ constexpr double WHEEL_ZOOM_BASE = 0.998; // zoom factor per unit of wheel rotat
 // stencil.
 const int CANVAS_ATTRIBUTES[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 16, WX_GL_STENCIL_SIZE, 0,
                                  0};
+
+// A file name as the system spells it, the bytes the loader opens. A name
+// that cannot be spelled so becomes empty, which the loader reports as a
+// file it could not open.
+std::string fileSystemName(const wxString& name)
+{
+    const wxCharBuffer bytes = name.fn_str();
+    return bytes.data() ? std::string(bytes.data()) : std::string();
+}
+
+// The icon in every size it is drawn for, so the desktop need not scale one.
+wxIconBundle applicationIcons()
+{
+    wxIconBundle icons;
+    for (std::size_t i = 0; i < WINDOW_ICON_COUNT; ++i)
+    {
+        wxMemoryInputStream png(WINDOW_ICONS[i].bytes, WINDOW_ICONS[i].size);
+        const wxImage image(png, wxBITMAP_TYPE_PNG);
+        if (!image.IsOk())
+            continue;
+        wxIcon icon;
+        icon.CopyFromBitmap(wxBitmap(image));
+        icons.AddIcon(icon);
+    }
+    return icons;
+}
 } // namespace
 
 const long hullionFrame::ID_GLCANVAS1 = wxNewId();
@@ -53,6 +84,7 @@ hullionFrame::hullionFrame(wxWindow* parent, wxWindowID id, const std::string& s
     Create(parent, id, _("Flotsim Alpha 1.2"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE,
            _T("id"));
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    SetIcons(applicationIcons());
 
     wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
     glCanvas = new wxGLCanvas(this, ID_GLCANVAS1, CANVAS_ATTRIBUTES, wxDefaultPosition,
@@ -112,11 +144,22 @@ hullionFrame::hullionFrame(wxWindow* parent, wxWindowID id, const std::string& s
     Bind(wxEVT_MENU, &hullionFrame::onPlayPause, this, ID_PLAYPAUSE);
     Bind(wxEVT_MENU, &hullionFrame::onAbout, this, ID_ABOUT);
     Bind(wxEVT_TIMER, &hullionFrame::onTimer, this, ID_TICKTIMER);
+    // Files dropped on the canvas or on the frame around it.
+    glCanvas->DragAcceptFiles(true);
+    glCanvas->Bind(wxEVT_DROP_FILES, &hullionFrame::onDropFiles, this);
+    DragAcceptFiles(true);
+    Bind(wxEVT_DROP_FILES, &hullionFrame::onDropFiles, this);
 
     settingsDlg = new settingsDialog(this, -1);
     glContext = new wxGLContext(glCanvas);
 
-    game.loadShip(startupShip.empty() ? std::string("ship.png") : startupShip);
+    // The start-up ship.png is loaded whatever it holds: a broken one still
+    // gives an empty ship and its line. A picture the user named replaces
+    // the empty world only if it can be read.
+    if (startupShip.empty())
+        game.loadShip("ship.png");
+    else
+        game.loadShipInNewWorld(startupShip);
     game.zoom = START_ZOOM;
     game.running = true;
     game.camX = 0;
@@ -152,6 +195,19 @@ bool hullionFrame::setupView()
     return true;
 }
 
+// The button flags follow the canvas's button events, but a release can go
+// elsewhere: to a dialog opened while the button was held (Ctrl+O during a
+// smash), or to another window that took the pointer. So before the tool acts
+// each tick checks that the buttons are still really down.
+void hullionFrame::releaseButtonsNotHeld()
+{
+    const wxMouseState buttons = wxGetMouseState();
+    if (!buttons.LeftIsDown())
+        game.mouseLeftDown = false;
+    if (!buttons.RightIsDown())
+        game.mouseRightDown = false;
+}
+
 void hullionFrame::onLeftDown(wxMouseEvent&) { game.mouseLeftDown = true; }
 
 void hullionFrame::onLeftUp(wxMouseEvent&) { game.mouseLeftDown = false; }
@@ -177,10 +233,11 @@ void hullionFrame::onMouseMove(wxMouseEvent& event)
 }
 
 // Rotation away from the user (positive) brings the view closer: one notch of
-// 120 scales the visible height by about 0.786, one notch back by about 1.272.
+// 120 scales the visible height by about 0.786, one notch back by about 1.272,
+// within the zoom's range.
 void hullionFrame::onMouseWheel(wxMouseEvent& event)
 {
-    game.zoom *= static_cast<float>(std::pow(WHEEL_ZOOM_BASE, event.GetWheelRotation()));
+    game.zoomBy(std::pow(WHEEL_ZOOM_BASE, event.GetWheelRotation()));
 }
 
 void hullionFrame::onCanvasSize(wxSizeEvent& event)
@@ -190,19 +247,22 @@ void hullionFrame::onCanvasSize(wxSizeEvent& event)
     glCanvas->Refresh(true);
 }
 
-// A cancelled dialog changes nothing. Otherwise the whole world is replaced,
-// so a second load never adds to the first ship; the camera, tool, running
-// flag and settings stay.
+// A cancelled dialog changes nothing, and neither does a picture that cannot
+// be read. Otherwise the whole world is replaced, so a second load never adds
+// to the first ship; the camera, tool, running flag and settings stay.
 void hullionFrame::onLoadShip(wxCommandEvent&)
 {
     if (shipFileDialog->ShowModal() != wxID_OK)
         return;
-    // A path the locale cannot encode becomes an empty name, which the loader
-    // reports as unreadable.
-    const wxCharBuffer narrow = shipFileDialog->GetPath().mb_str(*wxConvCurrent);
-    const std::string path = narrow.data() ? std::string(narrow.data()) : std::string();
-    game.replaceWorld();
-    game.loadShip(path);
+    game.loadShipInNewWorld(fileSystemName(shipFileDialog->GetPath()));
+}
+
+// A picture dropped on the window loads as Load Ship does; of several files
+// the first is taken, since a world holds one loaded ship.
+void hullionFrame::onDropFiles(wxDropFilesEvent& event)
+{
+    if (event.GetNumberOfFiles() > 0)
+        game.loadShipInNewWorld(fileSystemName(event.GetFiles()[0]));
 }
 
 void hullionFrame::onQuit(wxCommandEvent&) { Close(false); }
@@ -235,6 +295,7 @@ void hullionFrame::onAbout(wxCommandEvent&)
 void hullionFrame::onTimer(wxTimerEvent&)
 {
     const wxStopWatch tickTime;
+    releaseButtonsNotHeld();
     if (setupView())
     {
         game.update();

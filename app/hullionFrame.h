@@ -45,6 +45,8 @@ private:
     // Makes the context current and sets the frame's GL state from the
     // camera; false when there is nothing to draw into yet.
     bool setupView();
+    // Clears the button flags of buttons no longer held down.
+    void releaseButtonsNotHeld();
 
     void onLeftDown(wxMouseEvent& event);
     void onLeftUp(wxMouseEvent& event);
@@ -54,6 +56,7 @@ private:
     void onMouseWheel(wxMouseEvent& event);
     void onCanvasSize(wxSizeEvent& event);
     void onLoadShip(wxCommandEvent& event);
+    void onDropFiles(wxDropFilesEvent& event);
     void onQuit(wxCommandEvent& event);
     void onSmash(wxCommandEvent& event);
     void onGrab(wxCommandEvent& event);

@@ -4,13 +4,17 @@
 #include "sim/world.h"
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/wfstream.h>
 
 namespace
 {
@@ -24,59 +28,68 @@ constexpr std::array<int, 5> NEIGHBOUR_DY = {0, -1, -1, -1, 0};
 
 constexpr unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-enum class pictureHeader
-{
-    fits,
-    tooLarge,
-    notPng,
-};
-
 std::uint32_t bigEndian32(const unsigned char* bytes)
 {
-    return (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) | (std::uint32_t(bytes[2]) << 8) |
-           std::uint32_t(bytes[3]);
+    return (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
+           (std::uint32_t(bytes[2]) << 8) | std::uint32_t(bytes[3]);
 }
 
-// The picture's size from the header chunk that opens every PNG file, so
-// that a small file declaring an enormous picture is refused before the
-// decoder reserves memory for it.
-pictureHeader readPictureHeader(const std::string& path, std::uint64_t& pixels)
+struct fileCloser
 {
-    std::ifstream file(path, std::ios::binary);
-    unsigned char head[24] = {};
-    if (!file.read(reinterpret_cast<char*>(head), sizeof head))
-        return pictureHeader::notPng;
-    for (std::size_t i = 0; i < sizeof PNG_SIGNATURE; ++i)
-        if (head[i] != PNG_SIGNATURE[i])
-            return pictureHeader::notPng;
-    if (head[12] != 'I' || head[13] != 'H' || head[14] != 'D' || head[15] != 'R')
-        return pictureHeader::notPng;
-    pixels = std::uint64_t(bigEndian32(head + 16)) * bigEndian32(head + 20);
-    return pixels > MAX_SHIP_PIXELS ? pictureHeader::tooLarge : pictureHeader::fits;
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+void reportUnreadable(const std::string& path, const std::string& reason)
+{
+    std::cout << "Error: could not read ship picture \"" << path << "\": " << reason << "\n";
 }
 
-// Reads the picture into image, or says on standard output why not.
-bool readPicture(const std::string& path, wxImage& image)
+// Reads the picture into image, or says on standard output why not. The
+// header chunk that opens every PNG file gives the picture's size, so a
+// small file declaring an enormous picture is refused before the decoder
+// reserves memory for it.
+bool decodePicture(const std::string& path, wxImage& image)
 {
-    std::uint64_t pixels = 0;
-    switch (readPictureHeader(path, pixels))
+    std::unique_ptr<std::FILE, fileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
     {
-    case pictureHeader::notPng:
-        std::cout << "Error: could not read ship picture \"" << path << "\": not a PNG picture\n";
+        std::cout << "Error: could not open ship picture \"" << path << "\": " << std::strerror(errno)
+                  << "\n";
         return false;
-    case pictureHeader::tooLarge:
-        std::cout << "Error: ship picture \"" << path << "\" has " << pixels << " pixels, more than the limit of "
-                  << MAX_SHIP_PIXELS << "; not loaded\n";
-        return false;
-    case pictureHeader::fits:
-        break;
     }
-    // The toolkit would report a broken file in a dialog; the line below says
-    // it instead.
-    wxLogNull quiet;
-    if (!image.LoadFile(wxString(path.c_str(), *wxConvCurrent), wxBITMAP_TYPE_PNG, -1) || !image.IsOk())
+    unsigned char head[24] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
+    if (got < sizeof head && std::ferror(file.get()))
     {
-        std::cout << "Error: could not read ship picture \"" << path << "\": damaged or unsupported PNG\n";
+        reportUnreadable(path, std::strerror(errno)); // a folder, for one
+        return false;
+    }
+    if (got < sizeof head || std::memcmp(head, PNG_SIGNATURE, sizeof PNG_SIGNATURE) != 0 ||
+        std::memcmp(head + 12, "IHDR", 4) != 0)
+    {
+        reportUnreadable(path, "not a PNG picture");
+        return false;
+    }
+    const std::uint64_t pixels = std::uint64_t(bigEndian32(head + 16)) * bigEndian32(head + 20);
+    if (pixels > MAX_SHIP_PIXELS)
+    {
+        std::cout << "Error: ship picture \"" << path << "\" has " << pixels
+                  << " pixels, more than the limit of " << MAX_SHIP_PIXELS << "; not loaded\n";
+        return false;
+    }
+    // The toolkit reads from the file already open, so no second conversion
+    // of the name can miss it; it would report a broken file in a dialog,
+    // and the line below says it instead.
+    if (std::fseek(file.get(), 0, SEEK_SET) != 0)
+    {
+        reportUnreadable(path, std::strerror(errno));
+        return false;
+    }
+    wxFFileInputStream stream(file.release());
+    wxLogNull quiet;
+    if (!stream.IsOk() || !image.LoadFile(stream, wxBITMAP_TYPE_PNG, -1) || !image.IsOk())
+    {
+        reportUnreadable(path, "damaged or unsupported PNG");
         return false;
     }
     return true;
@@ -139,10 +152,11 @@ private:
 
 // One point per matching pixel, column by column from the left, each column
 // from the bottom row up; hull points get no buoyancy of their own.
-std::size_t makePoints(const wxImage& image, const std::vector<material*>& materials, ship& s, pixelGrid& grid)
+std::size_t makePoints(const shipPicture& picture, const std::vector<material*>& materials, ship& s,
+                       pixelGrid& grid)
 {
     colourMatcher matcher(materials);
-    const unsigned char* rgb = image.GetData();
+    const unsigned char* rgb = picture.rgb.data();
     std::size_t count = 0;
     for (int x = 0; x < grid.width; ++x)
     {
@@ -209,20 +223,33 @@ std::size_t makeSprings(ship& s, const pixelGrid& grid)
 }
 } // namespace
 
-ship* loadShipPicture(world& w, const std::vector<material*>& materials, const std::string& path)
+bool readShipPicture(const std::string& path, shipPicture& picture)
 {
     wxImage image;
-    const bool readable = readPicture(path, image);
+    if (!decodePicture(path, image))
+        return false;
+    picture.width = image.GetWidth();
+    picture.height = image.GetHeight();
+    const unsigned char* rgb = image.GetData();
+    picture.rgb.assign(rgb, rgb + static_cast<std::size_t>(picture.width) * picture.height * 3);
+    return true;
+}
+
+ship* buildShip(world& w, const std::vector<material*>& materials, const shipPicture& picture,
+                const std::string& path)
+{
     ship* s = new ship(&w);
-    std::size_t points = 0;
-    std::size_t springs = 0;
-    if (readable)
-    {
-        pixelGrid grid(image.GetWidth(), image.GetHeight());
-        points = makePoints(image, materials, *s, grid);
-        springs = makeSprings(*s, grid);
-        s->shrinkToFit();
-    }
+    pixelGrid grid(picture.width, picture.height);
+    const std::size_t points = makePoints(picture, materials, *s, grid);
+    const std::size_t springs = makeSprings(*s, grid);
+    s->shrinkToFit();
     std::cout << "Loaded ship \"" << path << "\": " << points << " points, " << springs << " springs.\n";
     return s;
+}
+
+ship* loadShipPicture(world& w, const std::vector<material*>& materials, const std::string& path)
+{
+    shipPicture picture;
+    readShipPicture(path, picture);
+    return buildShip(w, materials, picture, path);
 }

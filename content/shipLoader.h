@@ -18,8 +18,28 @@ class world;
 // built, so this bounds a ship to a few gigabytes at worst.
 constexpr std::uint64_t MAX_SHIP_PIXELS = 4096ull * 1024;
 
-// Adds one ship built from the picture at path to the world and prints
-// "Loaded ship ..." with its point and spring counts. A picture that cannot
-// be read, or is too large, prints a line saying so and gives a ship
-// without points. Later materials win when two share a colour.
+// A ship picture read into memory: red, green and blue bytes per pixel, rows
+// from the top, as the file holds them; transparency is dropped.
+struct shipPicture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb; // width * height * 3 bytes
+};
+
+// Reads the PNG picture at path, the path's bytes given to the system as
+// they are. A file that cannot be opened, is not a readable PNG picture or
+// is too large prints one "Error: ..." line naming the file and gives false,
+// leaving picture as it was.
+bool readShipPicture(const std::string& path, shipPicture& picture);
+
+// Adds one ship built from the picture to the world and prints
+// "Loaded ship "path": P points, S springs.". Later materials win when two
+// share a colour.
+ship* buildShip(world& w, const std::vector<material*>& materials, const shipPicture& picture,
+                const std::string& path);
+
+// Reads the picture and adds its ship to the world. A picture that cannot be
+// read prints its error line and still adds a ship, without points, with its
+// "Loaded ship" line.
 ship* loadShipPicture(world& w, const std::vector<material*>& materials, const std::string& path);

@@ -5,13 +5,16 @@
 #include "sim/material.h"
 #include "sim/world.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 // Every world starts with these; the user's settings replace buoyancy and
 // strength right after creation.
-constexpr float GRAVITY_Y = -9.8f;          // metres per second squared, downwards
-constexpr double WORLD_BUOYANCY = 4;        // lift of a dry non-hull point
-constexpr double WORLD_STRENGTH = 0.01;     // global breaking factor of springs
+constexpr float GRAVITY_Y = -9.8f;      // metres per second squared, downwards
+constexpr double WORLD_BUOYANCY = 4;    // lift of a dry non-hull point
+constexpr double WORLD_STRENGTH = 0.01; // global breaking factor of springs
 } // namespace
 
 gameController::gameController()
@@ -38,10 +41,7 @@ void gameController::replaceWorld()
     applySettings();
 }
 
-bool gameController::canvasHasArea() const
-{
-    return canvasWidth > 0 && canvasHeight > 0;
-}
+bool gameController::canvasHasArea() const { return canvasWidth > 0 && canvasHeight > 0; }
 
 // The visible rectangle is 2 * zoom high and 2 * zoom * width / height wide,
 // centred on the camera; canvas y grows downwards, world y upwards. Without a
@@ -56,6 +56,16 @@ vec2 gameController::screenToWorld(vec2 canvasPosition)
     const double x = (canvasPosition.x / w - 0.5) * (2 * z * w / h) + camX;
     const double y = (canvasPosition.y / h - 0.5) * (-2 * z) + camY;
     return vec2(static_cast<float>(x), static_cast<float>(y));
+}
+
+// Past its ends the zoom stops instead of running on to infinity or zero,
+// from where no factor would bring the ship back. A factor that is not a
+// positive number changes nothing.
+void gameController::zoomBy(double factor)
+{
+    if (!(factor > 0) || !std::isfinite(factor))
+        return;
+    zoom = static_cast<float>(std::clamp(zoom * factor, double(MIN_ZOOM), double(MAX_ZOOM)));
 }
 
 void gameController::applySettings()
@@ -102,4 +112,14 @@ void gameController::loadShip(std::string fileName)
 {
     if (currentWorld)
         loadShipPicture(*currentWorld, materials, fileName);
+}
+
+bool gameController::loadShipInNewWorld(const std::string& fileName)
+{
+    shipPicture picture;
+    if (!readShipPicture(fileName, picture))
+        return false;
+    replaceWorld();
+    buildShip(*currentWorld, materials, picture, fileName);
+    return true;
 }

@@ -16,6 +16,15 @@ constexpr int TOOL_SMASH = 0;
 constexpr int TOOL_GRAB = 1;
 constexpr double TICK_DT = 0.02; // simulated seconds per tick
 
+// The zoom, half the visible world height, stays within these. At the least
+// a world unit is a quarter of a 480-pixel canvas tall; at the most the view
+// is 20,000 units high, far more than the deepest sea floor (1,000 below the
+// surface) or the widest picture the loader takes (2,048 by 2,048) needs.
+// Inside the range the projection, its point and line sizes and the inverse
+// mapping of canvas pixels stay finite and tell neighbouring pixels apart.
+constexpr float MIN_ZOOM = 1;
+constexpr float MAX_ZOOM = 10000;
+
 class gameController
 {
 public:
@@ -30,7 +39,12 @@ public:
     void render();                           // draws the visible rectangle of the world
     void loadShip(std::string fileName);     // adds one ship built from a PNG picture
     void replaceWorld();                     // frees the world, makes an empty one with the settings
-    bool canvasHasArea() const;              // tools and drawing need a canvas of some size
+    // Reads the picture first; only when it can be used is the world
+    // replaced by a fresh one holding its ship. A picture that cannot be used
+    // prints its error line and leaves the world untouched. True on success.
+    bool loadShipInNewWorld(const std::string& fileName);
+    bool canvasHasArea() const; // tools and drawing need a canvas of some size
+    void zoomBy(double factor); // scales the zoom, kept within MIN_ZOOM .. MAX_ZOOM
 
     std::vector<material*> materials; // the catalogue, in file order; owned
     bool mouseLeftDown = false;
@@ -46,7 +60,7 @@ public:
     bool highlightStress = false;
     bool quickWaterFix = false;
     bool running = true;
-    float zoom = 30; // half of the visible world height
+    float zoom = 30; // half of the visible world height, MIN_ZOOM .. MAX_ZOOM
     float camX = 0;  // world position at the centre of the canvas
     float camY = 0;
     int canvasWidth = 200;

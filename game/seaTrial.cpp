@@ -306,7 +306,8 @@ void printSeaTrial(std::ostream& out, const seaTrialOptions& options, const seaT
         << "°)\n";
     out << "  draft             " << std::setprecision(2) << r.draft << " below still water\n";
     if (r.hasLeaks)
-        out << "  freeboard         " << r.freeboard << " above still water\n"
+        out << "  freeboard         " << r.freeboard
+            << (r.freeboard >= 0 ? " above still water" : ": a leak lies under still water") << '\n'
             << "  wave clearance    " << r.waveClearance
             << (r.waveClearance > 0 ? "" : ": waves reached a leak") << '\n';
     else

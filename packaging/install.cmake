@@ -8,6 +8,8 @@
 #   share/flotsim/data/materials.json   the material catalogue
 #   share/flotsim/data/ships/*.png      the sample ships
 #   share/applications/, share/metainfo/, share/icons/hicolor/
+#   share/man/man6/flotsim.6.gz         the manual page
+#   share/doc/flotsim/                  copyright and changelog
 #
 # The program reads data/materials.json and ship.png from its working folder;
 # the launcher makes share/flotsim that folder, wherever it is started from.
@@ -40,6 +42,37 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/${FLOTSIM_APP_ID}.metainfo.xml
 install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor
         FILES_MATCHING PATTERN "${FLOTSIM_APP_ID}.png")
 
+# The manual page and the changelog, compressed without a time stamp as
+# Debian wants them; the copyright file in Debian's machine-readable format,
+# its licence text taken from LICENSE.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/flotsim.6.in ${PROJECT_BINARY_DIR}/packaging/flotsim.6 @ONLY)
+set(flotsim_compressed)
+foreach(source ${PROJECT_BINARY_DIR}/packaging/flotsim.6 ${CMAKE_CURRENT_LIST_DIR}/changelog)
+    get_filename_component(name ${source} NAME)
+    set(compressed ${PROJECT_BINARY_DIR}/packaging/${name}.gz)
+    add_custom_command(OUTPUT ${compressed}
+        COMMAND ${CMAKE_COMMAND} -DINPUT=${source} -DOUTPUT=${compressed} -P ${CMAKE_CURRENT_LIST_DIR}/gzip-file.cmake
+        DEPENDS ${source} ${CMAKE_CURRENT_LIST_DIR}/gzip-file.cmake
+        COMMENT "Compressing ${name}"
+        VERBATIM)
+    list(APPEND flotsim_compressed ${compressed})
+endforeach()
+add_custom_target(flotsim_documents ALL DEPENDS ${flotsim_compressed})
+
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE flotsim_license)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" flotsim_license_holder "${flotsim_license}")
+set(flotsim_license_holder ${CMAKE_MATCH_1})
+string(FIND "${flotsim_license}" "Permission" flotsim_license_start)
+string(SUBSTRING "${flotsim_license}" ${flotsim_license_start} -1 flotsim_license_text)
+string(STRIP "${flotsim_license_text}" flotsim_license_text)
+string(REPLACE "\n\n" "\n.\n" flotsim_license_text "${flotsim_license_text}")
+string(REPLACE "\n" "\n " flotsim_license_text " ${flotsim_license_text}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${PROJECT_BINARY_DIR}/packaging/copyright @ONLY)
+
+install(FILES ${PROJECT_BINARY_DIR}/packaging/flotsim.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # `cpack -G DEB` in the build folder makes flotsim_<version>_<arch>.deb. Its
 # dependencies come from dpkg-shlibdeps reading the binary (dpkg-dev).
 if(PROJECT_IS_TOP_LEVEL)
@@ -60,5 +93,7 @@ if(PROJECT_IS_TOP_LEVEL)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SECTION games)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # Debian puts the commands of games in /usr/games.
+    set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/move-games.cmake)
     include(CPack)
 endif()

@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
-"""Paints Flotsim's application icons from the start-up ship picture.
+"""Paints Flotsim's application icons: a small cargo ship on a wave, on a
+rounded tile of sky.
 
-Each icon is a rounded tile of sky with the ship floating on it, seen through
-a half transparent sea below its waterline, the way the program draws a ship
-in the water. The ship is scaled down with exact area weights, so the small
-sizes stay a fair likeness. Only the Python standard library is used.
+The sizes from 32 pixels up are drawn from shapes, each pixel sampled
+SAMPLES x SAMPLES times for smooth edges; a shape that small would blur at 16
+and 24 pixels, so those two are drawn pixel by pixel below, for their size.
+The sea lies half transparent over the ship's bottom, as the program draws
+it. Only the Python standard library is used.
 
-Usage: packaging/make-icons.py [--ship PICTURE] [--out FOLDER]
+Usage: packaging/make-icons.py [--out FOLDER]
 Writes FOLDER/SIZExSIZE/apps/APP_ID.png for every size in SIZES, the layout
-of the hicolor icon theme; PICTURE is data/ship.png and FOLDER is
-packaging/icons by default.
+of the hicolor icon theme; FOLDER is packaging/icons by default.
 """
 
 import argparse
+import math
 import os
 import struct
 import zlib
@@ -21,17 +23,89 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 APP_ID = "io.github.flotsim.Flotsim"
 SIZES = (16, 24, 32, 48, 64, 128, 256)  # the hicolor sizes desktops look up most
 
-SKY = (135, 206, 250)  # the program's clear colour
-SEA = (0, 64, 255)     # its sea colour, drawn at half opacity
+# Colours, 8-bit RGB: the program's sky and sea and materials of the sample
+# ships.
+SKY = (135, 206, 250)      # the program's clear colour
+SEA = (0, 64, 255)         # its sea colour, drawn at half opacity
 SEA_ALPHA = 0.5
-EMPTY = (255, 255, 255)  # the pictures' background: no material
+HULL = (60, 70, 85)        # hull steel
+DECK = (200, 155, 95)      # deck wood
+WHITE = (235, 235, 230)    # superstructure steel
+RED = (210, 40, 40)        # painted steel
+BLACK = (40, 40, 40)       # machinery, the funnel's top
+GLASS = (150, 210, 240)    # windows
+FOAM = (225, 240, 255)     # the wave's crest
 
-MARGIN = 1 / 16        # tile inset from the icon's edge, of the icon size
-CORNER = 1 / 6         # tile corner radius, of the icon size
-SHIP_WIDTH = 0.94      # ship length, of the tile width
-WATERLINE = 0.7        # waterline depth below the ship's top, of its height
-CORNER_SAMPLES = 4     # samples per pixel each way at the tile's rounded edge
+MARGIN = 1 / 16            # tile inset from the icon's edge, of the icon size
+CORNER = 1 / 6             # tile corner radius, of the icon size
+SAMPLES = 4                # samples per pixel each way
 
+
+def under_sea(colour):
+    return tuple(int(round((1 - SEA_ALPHA) * c + SEA_ALPHA * s)) for c, s in zip(colour, SEA))
+
+
+# Pixel art for the small sizes: one character a pixel, rows from the top.
+PALETTE = {
+    ".": None,  # outside the tile: transparent
+    "s": SKY,
+    "w": under_sea(SKY),
+    "f": FOAM,
+    "h": HULL,
+    "H": under_sea(HULL),
+    "d": DECK,
+    "W": WHITE,
+    "r": RED,
+    "k": BLACK,
+    "g": GLASS,
+}
+
+SMALL = {
+    16: [
+        "................",
+        "..ssssssssssss..",
+        ".ssssssssssssss.",
+        ".ssssssssssskss.",
+        ".sssssssskkskss.",
+        ".ssssWWssrrskss.",
+        ".sssWggWsrrskss.",
+        ".sssWWWWWrrWkss.",
+        ".sdddddddddddds.",
+        ".shhhhhhhhhhhhs.",
+        ".fshhhhhhhhhhsf.",
+        ".wwwHHHHHHHHwww.",
+        ".wwwwwwwwwwwwww.",
+        ".wwwwwwwwwwwwww.",
+        "..wwwwwwwwwwww..",
+        "................",
+    ],
+    24: [
+        "........................",
+        "..ssssssssssssssssssss..",
+        ".ssssssssssssssssssssss.",
+        ".ssssssssssssssssssssss.",
+        ".ssssssssssssssssskssss.",
+        ".sssssssssssskkssskssss.",
+        ".sssssssssssskkssskssss.",
+        ".sssssssWWWssrrssskssss.",
+        ".sssssssWgWssrrssskssss.",
+        ".sssssWWWWWWsrrssskssss.",
+        ".sssssWgWgWgWrrssskssss.",
+        ".sssssWWWWWWWrrWWsksdds.",
+        ".ssddddddddddddddddddds.",
+        ".sshhhhhhhhhhhhhhhhhhhs.",
+        ".ssshhhhhhhhhhhhhhhhhss.",
+        ".ffsrrrrrrrrrrrrrrrrrff.",
+        ".wfwwHHHHHHHHHHHHHHHwfw.",
+        ".wwwwwHHHHHHHHHHHHHwwww.",
+        ".wwwwwwwwwwwwwwwwwwwwww.",
+        ".wwwwwwwwwwwwwwwwwwwwww.",
+        ".wwwwwwwwwwwwwwwwwwwwww.",
+        ".wwwwwwwwwwwwwwwwwwwwww.",
+        "..wwwwwwwwwwwwwwwwwwww..",
+        "........................",
+    ],
+}
 
 def read_png(path):
     """Reads an 8-bit, non-interlaced PNG; returns (width, height, rows of
@@ -109,89 +183,107 @@ def write_png(path, width, height, rows):
                 chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
-def ship_cells(rows):
-    """The ship's pixels cropped to their bounding box, as (r, g, b, a) with
-    the empty background made transparent."""
-    solid = [[p if p[3] and p[:3] != EMPTY else (0, 0, 0, 0) for p in row] for row in rows]
-    ys = [y for y, row in enumerate(solid) if any(p[3] for p in row)]
-    xs = [x for x in range(len(solid[0])) if any(row[x][3] for row in solid)]
-    if not ys:
-        raise ValueError("the ship picture has no ship in it")
-    return [row[xs[0]:xs[-1] + 1] for row in solid[ys[0]:ys[-1] + 1]]
-
-
-def box_weights(source, target, offset, count):
-    """For each of count output pixels starting at output position offset,
-    the (source index, weight) pairs of the source pixels it covers when
-    source pixels are spread evenly over target output pixels."""
-    scale = source / target
-    weights = []
-    for i in range(count):
-        lo, hi = (i - offset) * scale, (i + 1 - offset) * scale
-        cover = []
-        for s in range(max(0, int(lo)), min(source, int(hi) + 1)):
-            w = min(hi, s + 1) - max(lo, s)
-            if w > 0:
-                cover.append((s, w / scale))
-        weights.append(cover)
-    return weights
-
-
-def shrink(cells, left, top, width, height, size):
-    """The ship laid into a size x size grid at (left, top) with the given
-    width and height in pixels: premultiplied (r, g, b, a) floats, 0 to 1."""
-    columns = box_weights(len(cells[0]), width, left, size)
-    lines = box_weights(len(cells), height, top, size)
-    grid = []
-    for cover_y in lines:
-        out = []
-        for cover_x in columns:
-            r = g = b = a = 0.0
-            for sy, wy in cover_y:
-                for sx, wx in cover_x:
-                    p = cells[sy][sx]
-                    w = wy * wx * p[3] / 255
-                    r, g, b, a = r + w * p[0], g + w * p[1], b + w * p[2], a + w
-            out.append((r / 255, g / 255, b / 255, min(a, 1.0)))
-        grid.append(out)
-    return grid
-
-
-def tile_cover(x, y, size):
-    """How much of pixel (x, y) the rounded tile covers, 0 to 1."""
+def tile_inside(px, py, size):
+    """Whether a point lies on the rounded tile, in pixels."""
     lo, hi, radius = size * MARGIN, size * (1 - MARGIN), size * CORNER
-    inside = 0
-    for i in range(CORNER_SAMPLES):
-        for j in range(CORNER_SAMPLES):
-            px = x + (i + 0.5) / CORNER_SAMPLES
-            py = y + (j + 0.5) / CORNER_SAMPLES
-            cx = min(max(px, lo + radius), hi - radius)
-            cy = min(max(py, lo + radius), hi - radius)
-            if lo <= px <= hi and lo <= py <= hi and (px - cx) ** 2 + (py - cy) ** 2 <= radius ** 2:
-                inside += 1
-    return inside / CORNER_SAMPLES ** 2
+    if not (lo <= px <= hi and lo <= py <= hi):
+        return False
+    cx = min(max(px, lo + radius), hi - radius)
+    cy = min(max(py, lo + radius), hi - radius)
+    return (px - cx) ** 2 + (py - cy) ** 2 <= radius ** 2
 
 
-def icon(cells, size):
-    """One icon as rows of (r, g, b, a) bytes."""
-    tile = size * (1 - 2 * MARGIN)
-    width = tile * SHIP_WIDTH
-    height = width * len(cells) / len(cells[0])
-    left, top = (size - width) / 2, (size - height) / 2
-    waterline = top + WATERLINE * height
-    ship = shrink(cells, left, top, width, height, size)
+def wave(x):
+    """Height of the sea surface at x, both in units of the icon's size from
+    its top left corner."""
+    return 0.655 + 0.03 * math.sin(2 * math.pi * (1.4 * x + 0.15))
+
+
+def box(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
+
+
+def hull(x, y):
+    """The hull: a deck line with a raised bow, a sloping stem and stern."""
+    if not 0.5 <= y <= 0.71:
+        return False
+    depth = (y - 0.5) / 0.21
+    stern = 0.16 + 0.08 * depth
+    bow = 0.87 - 0.12 * depth ** 1.5
+    return stern <= x <= bow
+
+
+def windows(x0, x1, y0, y1, count):
+    """A row of window panes across x0 .. x1."""
+    step = (x1 - x0) / count
+    return lambda x, y: y0 <= y <= y1 and x0 <= x <= x1 and (x - x0) % step >= step * 0.35
+
+
+# The ship, drawn in this order over the sky, in units of the icon's size.
+SHAPES = [
+    (BLACK, box(0.745, 0.27, 0.765, 0.5)),     # foremast
+    (WHITE, box(0.27, 0.36, 0.5, 0.5)),        # deckhouse
+    (WHITE, box(0.31, 0.29, 0.46, 0.36)),      # bridge
+    (GLASS, windows(0.325, 0.455, 0.31, 0.34, 4)),
+    (GLASS, windows(0.29, 0.49, 0.395, 0.43, 5)),
+    (RED, box(0.53, 0.26, 0.6, 0.5)),          # funnel
+    (BLACK, box(0.53, 0.26, 0.6, 0.3)),
+    (HULL, hull),
+    (DECK, lambda x, y: hull(x, y) and y <= 0.525),
+    (RED, lambda x, y: hull(x, y) and 0.6 <= y <= 0.63),  # boot top, half under the wave
+]
+
+
+def colour_at(x, y):
+    """Colour of the scene at a point (units of the icon's size), sea over
+    the ship below the wave, a strip of foam on its crest."""
+    colour = SKY
+    for shape_colour, inside in SHAPES:
+        if inside(x, y):
+            colour = shape_colour
+    surface = wave(x)
+    if y >= surface:
+        colour = under_sea(colour)
+    if surface <= y <= surface + 0.018 and not hull(x, y):
+        colour = FOAM
+    return colour
+
+
+def drawn_icon(size):
+    """An icon from the shapes, as rows of (r, g, b, a) bytes."""
     rows = []
-    for y in range(size):
-        wet = min(max(y + 1 - waterline, 0.0), 1.0) * SEA_ALPHA  # share of the row under the sea
+    for py in range(size):
         row = []
-        for x in range(size):
-            r, g, b, a = ship[y][x]
-            colour = [c + (1 - a) * s / 255 for c, s in zip((r, g, b), SKY)]
-            colour = [(1 - wet) * c + wet * s / 255 for c, s in zip(colour, SEA)]
-            cover = max(tile_cover(x, y, size), a)
-            row.append(tuple(int(round(255 * c)) for c in colour) + (int(round(255 * cover)),))
+        for px in range(size):
+            total, inside = [0, 0, 0], 0
+            for j in range(SAMPLES):
+                for i in range(SAMPLES):
+                    sx = px + (i + 0.5) / SAMPLES
+                    sy = py + (j + 0.5) / SAMPLES
+                    if not tile_inside(sx, sy, size):
+                        continue
+                    inside += 1
+                    for k, c in enumerate(colour_at(sx / size, sy / size)):
+                        total[k] += c
+            if inside == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append(tuple(int(round(t / inside)) for t in total) +
+                           (int(round(255 * inside / SAMPLES ** 2)),))
         rows.append(row)
     return rows
+
+
+def painted_icon(size):
+    """A small icon from its pixel art."""
+    art = SMALL[size]
+    if len(art) != size or any(len(line) != size for line in art):
+        raise ValueError("the %d pixel art is not %d x %d" % (size, size, size))
+    return [[PALETTE[c] + (255,) if PALETTE[c] else (0, 0, 0, 0) for c in line] for line in art]
+
+
+def icon(size):
+    return painted_icon(size) if size in SMALL else drawn_icon(size)
 
 
 def icon_path(folder, size):
@@ -200,15 +292,12 @@ def icon_path(folder, size):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--ship", default=os.path.join(HERE, "..", "data", "ship.png"),
-                        help="ship picture (default: data/ship.png)")
     parser.add_argument("--out", default=os.path.join(HERE, "icons"), help="icon folder (default: packaging/icons)")
     args = parser.parse_args()
-    cells = ship_cells(read_png(args.ship)[2])
     for size in SIZES:
         path = icon_path(args.out, size)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        write_png(path, size, size, icon(cells, size))
+        write_png(path, size, size, icon(size))
         print(os.path.relpath(path))
 
 

@@ -105,10 +105,11 @@ def write_png(path, width, height, rows):
         f.write(chunk(b"IEND", b""))
 
 
-def hull_shape(length, depth, stern_rise, bow_rise, sheer):
+def hull_shape(length, depth, stern_rise, bow_rise, sheer, stern_sheer=0):
     """Bottom and top of the hull for each column of a hull `length` long:
     a flat keel, a bottom rising toward the stern and more steeply toward the
-    bow, and a deck line that rises by `sheer` toward the bow."""
+    bow, and a deck line that rises by `sheer` toward the bow and by
+    `stern_sheer` toward the stern."""
     shape = []
     for i in range(length):
         t = i / (length - 1)
@@ -117,7 +118,7 @@ def hull_shape(length, depth, stern_rise, bow_rise, sheer):
             bottom = stern_rise * ((0.15 - t) / 0.15) ** 2
         elif t > 0.75:
             bottom = bow_rise * ((t - 0.75) / 0.25) ** 1.6
-        top = depth + sheer * max(0.0, (t - 0.6) / 0.4) ** 2
+        top = depth + sheer * max(0.0, (t - 0.6) / 0.4) ** 2 + stern_sheer * max(0.0, (0.25 - t) / 0.25) ** 2
         shape.append((int(round(bottom)), int(round(top))))
     return shape
 
@@ -274,6 +275,74 @@ def cargo_ship(length, depth, thickness, engine_top, levels, scale):
     return pic
 
 
+def coaster(length=72, depth=16, rises=(3, 3), house=(0.25, 0.57), fore_ballast=4):
+    """The start-up ship: a small steel coaster, seen whole at the start-up
+    view. The picture is 76 x 29 pixels, so it loads inside x -38..37 and
+    y 0..28 and settles about eight deep.
+
+    What keeps it level, dry and unbent on the start-up sea for ten minutes:
+    a hull sixteen deep, packed solid and plated two thick, with the deck
+    about eight above still water; a low, solid deckhouse; no thin or
+    overhanging parts; and no point next to one more than twice as heavy
+    (plating 2 and iron 1.5 meet cargo 1 and steel 0.8, never deck wood 0.6).
+    A dry non-hull point under water is lifted by three times its weight, so
+    heavy fill below the waterline lifts and weight above it presses down:
+    the deckhouse stands aft, and iron ballast low in the bow levels the
+    ship."""
+    margin = 2
+    pic = Picture(length + 2 * margin, depth + 13)
+    shape = hull_shape(length, depth, stern_rise=rises[0], bow_rise=rises[1], sheer=3, stern_sheer=2)
+    inner = paint_hull(pic, margin, shape, "Hull Steel", "Cargo", 2)
+    spans = column_spans(inner)
+
+    def at(fraction):
+        return margin + int(length * fraction)
+
+    # Holds of crates on dunnage over an iron double bottom two rows deep,
+    # ballast over it in the bow, iron bulkheads and an iron deck. The
+    # dunnage keeps clear of the iron and the plating.
+    cargo_hold(pic, inner, margin, margin + length)
+    for (x, y) in inner:
+        above_keel = y - spans[x][0]
+        if above_keel < 2 or (x > at(0.82) and above_keel < 2 + fore_ballast) or y == spans[x][1]:
+            pic.set(x, y, "Structural Iron")
+    for b in (at(0.15), at(0.5), at(0.82)):
+        for (x, y) in inner:
+            if x == b:
+                pic.set(x, y, "Structural Iron")
+    for (x, y) in inner:
+        near = {pic.get(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)}
+        if pic.get(x, y) == "Deck Wood" and not near <= {"Cargo", "Deck Wood"}:
+            pic.set(x, y, "Cargo")
+    # A raised forecastle of plating, hatch covers over the holds.
+    for x in range(at(0.86), margin + length):
+        top = shape[x - margin][1]
+        pic.rect(x, top + 1, x, top + 2, "Hull Steel")
+    for a, b in ((at(0.05), at(0.2)), (at(0.62), at(0.72))):
+        for x in range(a, b + 1):
+            pic.set(x, spans[x][1] + 1, "Painted Steel")
+
+    # Deckhouse aft of midships: two solid levels with windows, the bridge
+    # on top with a wide window under its roof, the funnel behind it.
+    x0, x1 = at(house[0]), at(house[1])
+    top = depth
+    for _ in range(2):
+        pic.rect(x0, top + 1, x1, top + 4, "Superstructure Steel")
+        window_band(pic, x0 + 2, x1 - 2, top + 2, top + 2, width=2, gap=2)
+        top += 4
+    bridge = x0 + (x1 - x0) // 3
+    pic.rect(bridge, top + 1, x1, top + 3, "Superstructure Steel")
+    pic.rect(bridge + 2, top + 2, x1 - 1, top + 2, "Glass")
+    pic.rect(bridge, top + 4, x1, top + 4, "Painted Steel")
+    funnel = ("Painted Steel", "Painted Steel", "Structural Iron", "Machinery")
+    for i, material in enumerate(funnel):
+        pic.rect(x0 + 1, top + 1 + i, x0 + 4, top + 1 + i, material)
+    # A short foremast.
+    mast = at(0.8)
+    pic.rect(mast, depth + 1, mast + 1, depth + 9, "Painted Steel")
+    return pic
+
+
 def decked_hull(size, x0, length, depth, rises, plate, fill, thickness):
     """A picture of `size` with a plated hull whose top row is a deck of
     wood; returns the picture and the columns' inner spans."""
@@ -390,7 +459,7 @@ def main():
     colours = read_catalogue(os.path.join(DATA, "materials.json"))
     os.makedirs(os.path.join(args.out, "ships"), exist_ok=True)
     ships = {
-        "ship.png": cargo_ship(length=240, depth=30, thickness=2, engine_top=14, levels=1, scale=1),
+        "ship.png": coaster(),
         "ships/fishing-boat.png": small_boat(),
         "ships/breaking-barge.png": breaking_barge(),
         "ships/big-freighter.png": cargo_ship(length=1150, depth=84, thickness=3, engine_top=34, levels=2, scale=2),

@@ -23,22 +23,14 @@
 // only blanks its entry; the blanks are squeezed out, keeping the order of the
 // rest, the next time the array is read as a whole. Reading it therefore always
 // shows a plain array without gaps. Pooled objects are kept as their 32-bit
-// pool numbers (sim/pool.h), others as pointers; either way it hands out T*.
+// pool numbers (poolPtr, sim/pool.h), others as pointers; either way it hands
+// out T*.
 template <class T> class objectArray
 {
-    static constexpr bool pooled = isPooled<T>::value;
-    using stored = std::conditional_t<pooled, std::uint32_t, T*>;
-    static constexpr stored BLANK = stored();
-    // Pool numbers are stored one higher, so that 0 can mark a blank.
+    using stored = std::conditional_t<isPooled<T>::value, poolPtr<T>, T*>;
     struct decode
     {
-        static T* load(stored entry)
-        {
-            if constexpr (pooled)
-                return entry == BLANK ? nullptr : poolIndex<T>::at(entry - 1);
-            else
-                return entry;
-        }
+        static T* load(stored entry) { return entry; }
     };
 
 public:
@@ -50,13 +42,13 @@ public:
     {
         compact();
         object->slot = static_cast<std::uint32_t>(items.size());
-        items.push_back(store(object));
+        items.push_back(object);
     }
 
     // Blanks the entry of an object that is in this array; O(1).
     void remove(T* object)
     {
-        items[object->slot] = BLANK;
+        items[object->slot] = nullptr;
         ++blanks;
     }
 
@@ -92,9 +84,9 @@ public:
         std::size_t kept = 0;
         for (stored entry : items)
         {
-            if (entry != BLANK)
+            if (T* object = load(entry))
             {
-                load(entry)->slot = static_cast<std::uint32_t>(kept);
+                object->slot = static_cast<std::uint32_t>(kept);
                 items[kept++] = entry;
             }
         }
@@ -113,13 +105,6 @@ public:
     }
 
 private:
-    static stored store(T* object)
-    {
-        if constexpr (pooled)
-            return poolIndex<T>::of(object) + 1;
-        else
-            return object;
-    }
     static T* load(stored entry) { return decode::load(entry); }
 
     mutable std::vector<stored> items;

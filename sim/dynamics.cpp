@@ -27,11 +27,33 @@ double world::seaSurfaceAt(double x)
 }
 
 // The step itself runs on flat copies of the world (sim/stepArrays.h).
+//
+// The step stops a point at the sea floor where it would pass it and leaves
+// its previous position below, so a point that falls onto the floor keeps
+// the bounce the springs give it. A floor raised between steps is another
+// matter: it may overtake a wreck lying on the old floor by the whole rise
+// at once, and that rise would be read as speed in the next step and throw
+// the wreck as high. So whatever lies below a floor that has risen since the
+// last step is first set on it at rest.
 void world::update(double dt)
 {
+    if (floorDepthOfLastStep && oceanDepth < *floorDepthOfLastStep)
+        setOnRaisedFloor();
+    floorDepthOfLastStep = oceanDepth;
     if (!arrays)
         arrays = std::make_unique<stepArrays>();
     arrays->step(*this, dt);
+}
+
+void world::setOnRaisedFloor()
+{
+    const float floorY = static_cast<float>(-oceanDepth);
+    for (point* p : points)
+        if (p->position.y < -oceanDepth)
+        {
+            p->position.y = floorY;
+            p->previousPosition = p->position;
+        }
 }
 
 void world::smash(vec2 position)

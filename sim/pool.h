@@ -45,7 +45,7 @@ class spring;
 class triangle;
 
 // The pools of the three kinds of object a ship has by the hundred thousand,
-// and of ships, so that a triangle names its ship in four bytes.
+// and of ships, so that the world's arrays name each object in four bytes.
 objectPool& pointPool();
 objectPool& springPool();
 objectPool& trianglePool();

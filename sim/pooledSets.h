@@ -46,6 +46,12 @@ private:
 // the heap only beyond that: the sets every point holds (its triangles, its
 // springs, its water links) have a handful of entries each, and a heap block
 // per set would cost a header and slack on top of the entries.
+//
+// Inside, the entries fill the front of the N words in ascending order and
+// the words after them hold EMPTY, which lies above every pool number, so
+// the set keeps no count and costs exactly its N words. On the heap, the
+// first word holds ON_HEAP (no pool number either) and the next two the
+// block's address; the block starts with its room and its count.
 template <class T, unsigned N> class smallPoolSet : public pooledSetLookups<smallPoolSet<T, N>, T>
 {
     using lookups = pooledSetLookups<smallPoolSet<T, N>, T>;
@@ -58,7 +64,7 @@ public:
     using value_type = T*;
     using key_type = T*;
 
-    smallPoolSet() = default;
+    smallPoolSet() { makeEmpty(); }
     smallPoolSet(const smallPoolSet& o) { assignFrom(o); }
     smallPoolSet(smallPoolSet&& o) noexcept { takeFrom(o); }
     smallPoolSet& operator=(const smallPoolSet& o)
@@ -80,7 +86,11 @@ public:
         }
         return *this;
     }
-    ~smallPoolSet() { release(); }
+    ~smallPoolSet()
+    {
+        if (onHeap())
+            delete[] heapBlock();
+    }
 
     std::size_t size() const { return entries(); }
     bool empty() const { return entries() == 0; }
@@ -91,7 +101,7 @@ public:
     {
         const std::uint32_t key = poolIndex<T>::of(object);
         const std::uint32_t n = entries();
-        std::uint32_t i = position(key);
+        std::uint32_t i = position(key, n);
         if (i < n && data()[i] == key)
             return {iterator(data() + i), false};
         if (n == room())
@@ -99,7 +109,7 @@ public:
         std::uint32_t* d = data();
         std::memmove(d + i + 1, d + i, (n - i) * sizeof(std::uint32_t));
         d[i] = key;
-        ++state;
+        setEntries(n + 1);
         ++changes;
         return {iterator(d + i), true};
     }
@@ -107,17 +117,19 @@ public:
     iterator find(T* object) const
     {
         const std::uint32_t key = poolIndex<T>::of(object);
-        const std::uint32_t i = position(key);
-        return i < entries() && data()[i] == key ? iterator(data() + i) : end();
+        const std::uint32_t n = entries();
+        const std::uint32_t i = position(key, n);
+        return i < n && data()[i] == key ? iterator(data() + i) : end();
     }
 
     // Returns the entry that followed; the storage does not move.
     iterator erase(iterator it)
     {
         std::uint32_t* d = data();
+        const std::uint32_t n = entries();
         const std::uint32_t i = static_cast<std::uint32_t>(it.position() - d);
-        std::memmove(d + i, d + i + 1, (entries() - i - 1) * sizeof(std::uint32_t));
-        --state;
+        std::memmove(d + i, d + i + 1, (n - i - 1) * sizeof(std::uint32_t));
+        setEntries(n - 1);
         ++changes;
         return iterator(d + i);
     }
@@ -125,7 +137,6 @@ public:
     void clear()
     {
         release();
-        state = 0;
         ++changes;
     }
 
@@ -138,15 +149,11 @@ public:
         std::uint32_t* old = heapBlock();
         if (n <= N)
         {
-            std::memcpy(local, old, n * sizeof(std::uint32_t));
-            state = n;
+            makeEmpty();
+            std::memcpy(local, old + HEADER, n * sizeof(std::uint32_t));
         }
         else
-        {
-            std::uint32_t* block = new std::uint32_t[n];
-            std::memcpy(block, old, n * sizeof(std::uint32_t));
-            placeOnHeap(block, n);
-        }
+            placeOnHeap(copyToHeap(old + HEADER, n, n));
         delete[] old;
     }
 
@@ -155,70 +162,85 @@ public:
     static std::uint64_t changeCount() { return changes; }
 
 private:
-    // The number of entries, and in the top bit whether they are on the
-    // heap; there the block's address takes the first two inside words and
-    // its room the third, so a set costs one word besides its N entries.
-    static constexpr std::uint32_t ON_HEAP = 0x80000000u;
-    std::uint32_t entries() const { return state & ~ON_HEAP; }
-    bool onHeap() const { return (state & ON_HEAP) != 0; }
+    static constexpr std::uint32_t EMPTY = 0xFFFFFFFFu;
+    static constexpr std::uint32_t ON_HEAP = 0xFFFFFFFEu;
+    static_assert(objectPool::MAX_OBJECTS <= ON_HEAP, "no pool number may look like a marker");
+    static_assert(N >= 3, "on the heap, the inside words hold the marker and the block's address");
+    // A heap block: its room, its count, then the entries.
+    static constexpr std::uint32_t HEADER = 2;
+
+    bool onHeap() const { return local[0] == ON_HEAP; }
     std::uint32_t* heapBlock() const
     {
         std::uint32_t* block;
-        std::memcpy(&block, local, sizeof block);
+        std::memcpy(&block, local + 1, sizeof block);
         return block;
     }
-    std::uint32_t room() const { return onHeap() ? local[2] : N; }
-    void placeOnHeap(std::uint32_t* block, std::uint32_t blockRoom)
+    std::uint32_t entries() const
     {
-        std::memcpy(local, &block, sizeof block);
-        local[2] = blockRoom;
-        state |= ON_HEAP;
+        if (onHeap())
+            return heapBlock()[1];
+        return static_cast<std::uint32_t>(std::lower_bound(local, local + N, EMPTY) - local);
     }
-    std::uint32_t* data() { return onHeap() ? heapBlock() : local; }
-    const std::uint32_t* data() const { return onHeap() ? heapBlock() : local; }
-    std::uint32_t position(std::uint32_t key) const
+    void setEntries(std::uint32_t n)
+    {
+        if (onHeap())
+            heapBlock()[1] = n;
+        else if (n < N)
+            local[n] = EMPTY; // after an erasure; an insertion filled the word itself
+    }
+    std::uint32_t room() const { return onHeap() ? heapBlock()[0] : N; }
+    std::uint32_t* data() { return onHeap() ? heapBlock() + HEADER : local; }
+    const std::uint32_t* data() const { return onHeap() ? heapBlock() + HEADER : local; }
+    std::uint32_t position(std::uint32_t key, std::uint32_t n) const
     {
         const std::uint32_t* d = data();
-        return static_cast<std::uint32_t>(std::lower_bound(d, d + entries(), key) - d);
+        return static_cast<std::uint32_t>(std::lower_bound(d, d + n, key) - d);
+    }
+    void makeEmpty() { std::fill_n(local, N, EMPTY); }
+    static std::uint32_t* copyToHeap(const std::uint32_t* from, std::uint32_t n, std::uint32_t blockRoom)
+    {
+        std::uint32_t* block = new std::uint32_t[HEADER + blockRoom];
+        block[0] = blockRoom;
+        block[1] = n;
+        std::memcpy(block + HEADER, from, n * sizeof(std::uint32_t));
+        return block;
+    }
+    void placeOnHeap(std::uint32_t* block)
+    {
+        local[0] = ON_HEAP;
+        std::memcpy(local + 1, &block, sizeof block);
     }
     void grow()
     {
-        const std::uint32_t bigger = room() * 2;
-        std::uint32_t* block = new std::uint32_t[bigger];
-        std::memcpy(block, data(), entries() * sizeof(std::uint32_t));
+        std::uint32_t* block = copyToHeap(data(), entries(), room() * 2);
         release();
-        placeOnHeap(block, bigger);
+        placeOnHeap(block);
     }
+    // Frees the heap block, if any; the set is empty afterwards.
     void release()
     {
         if (onHeap())
-        {
             delete[] heapBlock();
-            state &= ~ON_HEAP;
-        }
+        makeEmpty();
     }
     void assignFrom(const smallPoolSet& o)
     {
         const std::uint32_t n = o.entries();
-        state = n;
         if (n <= N)
-            std::memcpy(local, o.data(), n * sizeof(std::uint32_t));
-        else
         {
-            std::uint32_t* block = new std::uint32_t[n];
-            std::memcpy(block, o.data(), n * sizeof(std::uint32_t));
-            placeOnHeap(block, n);
+            makeEmpty();
+            std::memcpy(local, o.data(), n * sizeof(std::uint32_t));
         }
+        else
+            placeOnHeap(copyToHeap(o.data(), n, n));
     }
     void takeFrom(smallPoolSet& o)
     {
         std::memcpy(local, o.local, sizeof local);
-        state = o.state;
-        o.state = 0;
+        o.makeEmpty();
     }
 
-    static_assert(N >= 3, "on the heap, the inside words hold the block's address and room");
-    std::uint32_t state = 0;
     std::uint32_t local[N];
     static inline std::uint64_t changes = 0;
 };

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class material;
 class point;
@@ -96,8 +97,13 @@ public:
     }
 
 private:
+    // Puts every point below the sea floor on it, at rest.
+    void setOnRaisedFloor();
+
     // Flat copies of the world that the step works on; see sim/stepArrays.h.
     std::unique_ptr<stepArrays> arrays;
+    // The ocean depth the last step used; none before the first step.
+    std::optional<double> floorDepthOfLastStep;
 };
 
 class ship
@@ -122,7 +128,7 @@ public:
     world* parent;
     shipSet<point> points;
     shipSet<spring> springs;
-    sortedMap<poolPtr<point>, pointLinks> waterLinks; // symmetric: water moves along these
+    sortedMap<point*, pointLinks> waterLinks; // symmetric: water moves along these
     shipSet<triangle> triangles;
 
     std::uint32_t slot = 0; // index in the world's ships
@@ -182,8 +188,8 @@ public:
     void render(); // one line; in render/
 
     world* parent;
-    poolPtr<point> a; // both ends; these behave as point pointers
-    poolPtr<point> b;
+    point* a; // the ends
+    point* b;
     double restLength; // -1 at construction means "the distance now"
     material* mat;     // its strength decides breaking, its colour the drawing
 
@@ -201,8 +207,8 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* p);
 
-    poolPtr<ship> parent; // these behave as pointers too
-    poolPtr<point> a;     // the corners
-    poolPtr<point> b;
-    poolPtr<point> c;
+    ship* parent;
+    point* a; // the corners
+    point* b;
+    point* c;
 };

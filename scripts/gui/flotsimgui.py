@@ -349,6 +349,25 @@ class Flotsim:
     def window_name(self, window):
         return self.xdotool("getwindowname", window).strip()
 
+    def window_icons(self, window):
+        """The icons a window offers the desktop (_NET_WM_ICON): a dict from
+        (width, height) to rows of (r, g, b, a), rows from the top."""
+        out = self.run("xprop", "-len", "16000000", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c",
+                       "_NET_WM_ICON")
+        if "=" not in out:
+            return {}
+        values = [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()]
+        icons = {}
+        while len(values) >= 2:
+            width, height = values[0], values[1]
+            argb = values[2:2 + width * height]
+            if len(argb) != width * height:
+                raise GuiError("_NET_WM_ICON ends inside its %dx%d icon" % (width, height))
+            values = values[2 + width * height:]
+            pixels = [((v >> 16) & 255, (v >> 8) & 255, v & 255, (v >> 24) & 255) for v in argb]
+            icons[(width, height)] = [pixels[y * width:(y + 1) * width] for y in range(height)]
+        return icons
+
     def geometry(self, window):
         out = self.xdotool("getwindowgeometry", "--shell", window)
         values = dict(line.split("=", 1) for line in out.split())

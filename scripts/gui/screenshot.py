@@ -3,10 +3,10 @@
 
     scripts/gui/screenshot.py path/to/build/app/flotsim docs/screenshot.png
 
-Starts flotsim in its build folder under a private Xvfb (see flotsimgui.py),
-steps back far enough to show the whole start-up ship, opens the settings
-dialog beside the main window, lets the ship settle into the water for a
-moment and saves both windows as one PNG.
+Starts flotsim in its build folder under a private Xvfb (see flotsimgui.py)
+and touches nothing: the program as a user first sees it, the whole start-up
+ship in the start-up view. It waits until the ship has settled into the
+water and saves the main window as a PNG.
 """
 
 import os
@@ -17,7 +17,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import flotsimgui as g  # noqa: E402
 
-SETTLE_SECONDS = 2.0  # the ship has sat down in the water by then
+# Simulated time for the ship to drop from the still water line, where it is
+# loaded, and settle to its draft. A tick is 0.02 simulated seconds; under
+# the software renderer it takes longer than 20 ms, so the wait counts ticks.
+SETTLE_TICKS = 400
 
 
 def main():
@@ -27,19 +30,11 @@ def main():
     binary, target = sys.argv[1], sys.argv[2]
     f = g.Flotsim(binary)
     try:
-        f.wheel(-5)
-        f.key("ctrl+s")
-        dialog = f.wait_window(g.SETTINGS_TITLE)
+        f.wait_output(r"^Loaded ship ")
+        time.sleep(SETTLE_TICKS * max(f.frame_time, 0.02))
         x, y, w, h = f.geometry(f.window)
-        f.xdotool("windowmove", "--sync", dialog, x + w + 4, y)
-        f.focus(f.window)
-        time.sleep(SETTLE_SECONDS)
-        dx, dy, dw, dh = f.geometry(dialog)
-        shot = f.screenshot()
-        right = max(x + w, dx + dw)
-        bottom = max(y + h, dy + dh)
-        shot.crop(x, y, right - x, bottom - y).save_png(target)
-        print("saved %s (%dx%d)" % (target, right - x, bottom - y))
+        f.screenshot().crop(x, y, w, h).save_png(target)
+        print("saved %s (%dx%d)" % (target, w, h))
         return 0
     finally:
         f.stop()

@@ -1,5 +1,6 @@
 #include "app/commandLine.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace
@@ -36,6 +37,18 @@ TEST(commandLineTest, parsesOptionsAndOnePicture)
          "",
          "more than one ship picture: a.png, b.png"},
         {{""}, commandAction::usageError, false, "", "empty picture name"},
+        {{"--sea-trial", "boat.png"}, commandAction::seaTrial, true, "boat.png", ""},
+        {{"boat.png", "--sea-trial"}, commandAction::seaTrial, true, "boat.png", ""}, // in any order
+        {{"--sea-trial"}, commandAction::usageError, false, "", "--sea-trial needs a ship picture"},
+        {{"--sea-trial", "a.png", "b.png"},
+         commandAction::usageError,
+         false,
+         "",
+         "more than one ship picture"},
+        {{"--seconds", "5", "boat.png"}, commandAction::usageError, false, "", "go with --sea-trial"},
+        {{"--holed", "boat.png"}, commandAction::usageError, false, "", "go with --sea-trial"},
+        {{"--sea-trial", "boat.png", "--seconds"}, commandAction::usageError, false, "", "needs a number"},
+        {{"--sea-trial", "--help"}, commandAction::help, false, "", ""}, // help wins here too
     };
     for (const parseCase& c : cases)
     {
@@ -52,6 +65,53 @@ TEST(commandLineTest, parsesOptionsAndOnePicture)
         else
             EXPECT_EQ(parsed.error, "");
     }
+}
+
+// The length of a sea trial: a number of seconds above 0, as the next
+// argument or after "="; anything else is a usage error naming it.
+TEST(commandLineTest, readsTheSeaTrialsLength)
+{
+    struct secondsCase
+    {
+        std::vector<std::string> arguments;
+        double seconds; // 0: a usage error
+    };
+    const secondsCase cases[] = {
+        {{"--sea-trial", "boat.png"}, SEA_TRIAL_SECONDS}, // the default
+        {{"--sea-trial", "boat.png", "--seconds", "60"}, 60},
+        {{"--sea-trial", "--seconds", "0.5", "boat.png"}, 0.5},
+        {{"--sea-trial", "boat.png", "--seconds=1e3"}, 1000},
+        {{"--sea-trial", "boat.png", "--seconds", "1000000"}, 1e6}, // the most
+        {{"--sea-trial", "boat.png", "--seconds", "1000001"}, 0},   // too long
+        {{"--sea-trial", "boat.png", "--seconds", "0"}, 0},
+        {{"--sea-trial", "boat.png", "--seconds", "-5"}, 0},
+        {{"--sea-trial", "boat.png", "--seconds", "ten"}, 0},
+        {{"--sea-trial", "boat.png", "--seconds", "nan"}, 0},
+        {{"--sea-trial", "boat.png", "--seconds", "inf"}, 0},
+        {{"--sea-trial", "boat.png", "--seconds", "5s"}, 0},
+        {{"--sea-trial", "boat.png", "--seconds", ""}, 0},
+        {{"--sea-trial", "boat.png", "--seconds="}, 0},
+    };
+    for (const secondsCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(c.arguments));
+        const commandLine parsed = parseCommandLine(c.arguments);
+        if (c.seconds > 0)
+        {
+            EXPECT_EQ(parsed.action, commandAction::seaTrial);
+            EXPECT_EQ(parsed.seconds, c.seconds);
+            EXPECT_FALSE(parsed.holed);
+        }
+        else
+        {
+            EXPECT_EQ(parsed.action, commandAction::usageError);
+            EXPECT_NE(parsed.error.find("--seconds takes a number of seconds"), std::string::npos)
+                << parsed.error;
+        }
+    }
+    const commandLine holed = parseCommandLine({"--holed", "--sea-trial", "boat.png"});
+    EXPECT_EQ(holed.action, commandAction::seaTrial);
+    EXPECT_TRUE(holed.holed);
 }
 
 struct pathCase
@@ -77,6 +137,11 @@ TEST(commandLineTest, relativePathsStartInTheUsersFolder)
         SCOPED_TRACE(c.path + " from " + (c.startFolder ? c.startFolder : "(unset)"));
         EXPECT_EQ(userPath(c.path, c.startFolder), c.opened);
     }
+    // The launcher's variable, read from the environment.
+    setenv(START_FOLDER_VARIABLE, "/home/ann/ships", 1);
+    EXPECT_EQ(userPath("boat.png"), "/home/ann/ships/boat.png");
+    unsetenv(START_FOLDER_VARIABLE);
+    EXPECT_EQ(userPath("boat.png"), "boat.png");
 }
 
 TEST(commandLineTest, textsNameTheProgram)
@@ -86,7 +151,8 @@ TEST(commandLineTest, textsNameTheProgram)
     // The help starts with the usage and tells every option.
     const std::string help = helpText();
     EXPECT_EQ(help.rfind(usageText(), 0), 0u);
-    for (const char* option : {"--help", "--version", "SHIP.png", "data/materials.json", "ship.png"})
+    for (const char* option : {"--help", "--version", "SHIP.png", "data/materials.json", "ship.png",
+                               "--sea-trial", "--seconds N", "(300)", "--holed", "Exit status 0"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 } // namespace

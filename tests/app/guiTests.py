@@ -12,14 +12,17 @@ pictures a failing test saved) to FOLDER for a look afterwards.
 """
 
 import argparse
+import math
 import os
 import re
+import runpy
 import subprocess
 import sys
 import time
 import traceback
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "gui"))
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE, "scripts", "gui"))
 
 import flotsimgui as g  # noqa: E402
 
@@ -91,14 +94,19 @@ def test_startup(f):
     print("%d materials; %s" % (len(materials), loaded[0]))
     check(f.canvas[2:] == (CANVAS_W, CANVAS_H), "canvas is %dx%d" % f.canvas[2:])
 
-    # At the start-up zoom the ship fills much of the view: its pixels show
-    # in their materials' exact colours, and the bottom rows show the sky
-    # through the half transparent sea.
+    # At the start-up zoom the ship fills much of the view and is seen whole:
+    # its pixels show in their materials' exact colours, but not in the
+    # columns and rows along the edges; the bottom rows show the sky through
+    # the half transparent sea.
     p = f.canvas_shot()
-    ship = p.count(g.is_material(f.material_colours()))
+    material = g.is_material(f.material_colours())
+    ship = p.count(material)
+    edges = (p.crop(0, 0, 8, CANVAS_H).count(material) + p.crop(CANVAS_W - 8, 0, 8, CANVAS_H).count(material) +
+             p.crop(0, 0, CANVAS_W, 8).count(material))
     sea = p.crop(0, CANVAS_H - 8, CANVAS_W, 8).fraction(g.is_colour(g.SEA_OVER_SKY, 4))
-    print("%d ship pixels, sea over sky at the bottom %.2f" % (ship, sea))
+    print("%d ship pixels, %d of them along the edges, sea over sky at the bottom %.2f" % (ship, edges, sea))
     check(ship > 2000, "the ship shows in its materials' colours")
+    check(edges == 0, "the whole ship is in view, clear of the edges")
     check(sea > 0.9, "the bottom rows show sky through the half transparent sea")
 
     # Far out, 8 notches, the whole scene is in view: sky above, still water
@@ -118,7 +126,13 @@ def test_startup(f):
     check(sky == 1.0, "the top rows show sky")
     check(all(abs(r - CANVAS_H / 2) <= 2 for r in rows), "still water at the middle row")
     check(band > 0.98, "the floor band is grey under the sea")
-    check(p.count(g.is_material(f.material_colours())) > 1000, "the whole ship shows in its colours")
+    # The same ship drawn smaller: its area shrinks with the square of the
+    # zoom. By now it has settled about a third of its height into the sea,
+    # where it no longer shows its exact colours, so at least half of that.
+    far = p.count(material)
+    expected = ship * (START_ZOOM / zoom) ** 2
+    print("zoomed out: %d ship pixels, %.0f if it were still all dry" % (far, expected))
+    check(far > 0.5 * expected, "the whole ship shows in its colours")
 
 
 def test_camera(f):
@@ -152,6 +166,34 @@ def test_camera(f):
     wait_rows(f, g.floor_line, row_of(-150, zoom), "the floor line back after dragging down")
     f.wheel(-1, at=(10, 10))
     wait_rows(f, g.floor_line, row_of(-150, zoom_after(-1, zoom)), "the floor line after zooming at a corner")
+
+
+# The zoom's range, as the program keeps it.
+MIN_ZOOM, MAX_ZOOM = 1.0, 10000.0
+
+
+def notches_between(zoom_from, zoom_to):
+    """Whole wheel notches that take one zoom nearest to another; positive
+    notches bring the view closer."""
+    return int(round(math.log(zoom_to / zoom_from) / math.log(zoom_after(1, 1.0))))
+
+
+def test_zoom_limits(f):
+    """Hundreds of notches out or in stop at the end of the zoom's range, so
+    as many back as that end needs show the ship again."""
+    ship = g.is_material(f.material_colours())
+    at_start = pause(f).count(ship, 2)
+    for far, limit in ((-600, MAX_ZOOM), (600, MIN_ZOOM)):
+        f.move(CANVAS_W / 2, CANVAS_H / 2)
+        f.xdotool("click", "--repeat", abs(far), "--delay", "2", 4 if far > 0 else 5)
+        there = f.wait_still()
+        back = notches_between(limit, START_ZOOM)
+        f.wheel(back)
+        returned = f.wait_still()
+        print("%d notches, then %d back: ship pixels (every 2nd) %d there, %d back, %d at start" % (
+            far, back, there.count(ship, 2), returned.count(ship, 2), at_start))
+        check(0.5 * at_start < returned.count(ship, 2) < 2 * at_start, "the ship back in view after %d notches"
+              % far)
 
 
 def test_pause(f):
@@ -271,6 +313,32 @@ def block_picture(path, colour, width, height):
     g.write_png(path, width, height, lambda x, y: colour)
 
 
+def load_through_dialog(f, picture_path):
+    """Types the path into the file dialog's location entry (Ctrl+L) and
+    opens it. The entry may first complete the name itself, in which case
+    Return takes the completion and a second Return opens the file. On a
+    busy machine the first keys can arrive before the entry is up; then
+    the dialog is cancelled and the whole sequence tried again."""
+    for _ in range(3):
+        f.key("ctrl+o")
+        dialog = f.wait_window(g.FILE_DIALOG_TITLE)
+        time.sleep(0.5)
+        f.key("ctrl+l", window=dialog)
+        time.sleep(0.5)
+        f.type_text(picture_path)
+        for _ in range(4):
+            time.sleep(0.5)
+            f.key("Return", window=dialog)
+            try:
+                f.wait_window_gone(g.FILE_DIALOG_TITLE, max(3, 5 * f.frame_time))
+                return
+            except g.GuiError:
+                pass
+        f.key("Escape", window=dialog)
+        f.wait_window_gone(g.FILE_DIALOG_TITLE)
+    raise g.GuiError("the file dialog did not take %s" % picture_path)
+
+
 def test_load_ship(f):
     colours = f.material_colours()
     still = pause(f)
@@ -291,32 +359,7 @@ def test_load_ship(f):
     path = os.path.join(f.tmp, "block.png")
     block_picture(path, colour, 40, 12)
 
-    def load(picture_path):
-        """Types the path into the file dialog's location entry (Ctrl+L) and
-        opens it. The entry may first complete the name itself, in which case
-        Return takes the completion and a second Return opens the file. On a
-        busy machine the first keys can arrive before the entry is up; then
-        the dialog is cancelled and the whole sequence tried again."""
-        for _ in range(3):
-            f.key("ctrl+o")
-            dialog = f.wait_window(g.FILE_DIALOG_TITLE)
-            time.sleep(0.5)
-            f.key("ctrl+l", window=dialog)
-            time.sleep(0.5)
-            f.type_text(picture_path)
-            for _ in range(4):
-                time.sleep(0.5)
-                f.key("Return", window=dialog)
-                try:
-                    f.wait_window_gone(g.FILE_DIALOG_TITLE, max(3, 5 * f.frame_time))
-                    return
-                except g.GuiError:
-                    pass
-            f.key("Escape", window=dialog)
-            f.wait_window_gone(g.FILE_DIALOG_TITLE)
-        raise g.GuiError("the file dialog did not take %s" % picture_path)
-
-    load(path)
+    load_through_dialog(f, path)
     line = f.wait_output(r"^Loaded ship ", loads + 1)[-1]
     check(line == 'Loaded ship "%s": 480 points, 1766 springs.' % path, "load line: %s" % line)
     own = g.is_colour(colour, 2)
@@ -335,10 +378,78 @@ def test_load_ship(f):
     # A second load replaces the block instead of adding to it.
     small = os.path.join(f.tmp, "small.png")
     block_picture(small, colour, 10, 12)
-    load(small)
+    load_through_dialog(f, small)
     f.wait_output(r"^Loaded ship .*small\.png\": 120 points", 1)
     p = f.wait_picture(lambda p: 0 < p.count(own, 2) < 0.4 * 480 * 64 / 4, 20, "only the small block")
     check(p.count(other, 2) == 0, "still no other material")
+
+
+def test_tool_released_elsewhere(f):
+    """Smash held on the ship, Ctrl+O, the button let go while the file
+    dialog is up, the dialog cancelled: the pointer then crosses the ship
+    with no button held and the ship stays whole."""
+    timber = g.is_colour(TIMBER, 2)
+    before = pause(f)
+
+    def diagonal(x, y):
+        # A diagonal stroke of 3 world units passes within half a unit of
+        # points of the ship, wherever it floats.
+        for i in range(13):
+            f.move(x + 2 * i, y + 2 * i)
+            time.sleep(0.05)
+
+    f.move(200, 180)
+    time.sleep(0.15)
+    f.xdotool("mousedown", 1)
+    try:
+        diagonal(200, 180)
+        f.wait_picture(lambda p: p.count(timber) < before.count(timber) - 30, 20, "a hole where the button is held")
+        f.key("ctrl+o")
+        dialog = f.wait_window(g.FILE_DIALOG_TITLE)
+    finally:
+        f.xdotool("mouseup", 1)
+    time.sleep(0.3)
+    f.key("Escape", window=dialog)
+    f.wait_window_gone(g.FILE_DIALOG_TITLE)
+    holed = f.wait_still()
+    diagonal(300, 180)
+    diagonal(360, 180)
+    after = f.wait_still()
+    print("timber pixels: %d at first, %d after the held smash, %d after the pointer crossed the ship freely" % (
+        before.count(timber), holed.count(timber), after.count(timber)))
+    check(after.data == holed.data, "the ship is untouched by a pointer with no button held")
+
+
+def test_load_bad_picture(f):
+    """Pictures that cannot be used leave the ship where it is: only an
+    error line naming the file, no load line, the same picture on screen."""
+    f.wait_output(r'^Loaded ship "ship\.png": 400 points')
+    still = pause(f)
+    damaged = os.path.join(f.tmp, "damaged.png")
+    block_picture(damaged, TIMBER, 40, 12)
+    with open(damaged, "r+b") as picture:
+        picture.seek(60)
+        picture.write(b"\xff" * 40)  # inside the compressed pixels
+    photo = os.path.join(f.tmp, "photo.png")
+    subprocess.run(["convert", "-size", "40x12", "xc:#B07040", "jpeg:" + photo], check=True, timeout=60)
+    huge = os.path.join(f.tmp, "huge.png")
+    with open(damaged, "rb") as picture:
+        head = picture.read(16)
+    with open(huge, "wb") as picture:  # declares 3000 x 3000 pixels
+        picture.write(head + (3000).to_bytes(4, "big") * 2 + b"\x08\x02\x00\x00\x00")
+    cases = [
+        (damaged, 'Error: could not read ship picture "%s": damaged or unsupported PNG' % damaged),
+        (photo, 'Error: could not read ship picture "%s": not a PNG picture' % photo),
+        (huge, 'Error: ship picture "%s" has 9000000 pixels, more than the limit of 4194304; not loaded' % huge),
+    ]
+    for number, (path, error) in enumerate(cases, 1):
+        load_through_dialog(f, path)
+        line = f.wait_output(r"^Error: ", number)[-1]
+        after = f.wait_still()
+        print("%s -> %s" % (os.path.basename(path), line))
+        check(line == error, "error line %r" % line)
+        check(len(f.wait_output(r"^Loaded ship ")) == 1, "no load line after the error:\n" + f.output())
+        check(after.data == still.data, "the ship and the sea stay as they were")
 
 
 # A world for the settings: a box of timber inside a hull of steel, floating
@@ -480,13 +591,24 @@ def test_command_line(f):
           "the named block spans the middle 24 units")
     check(p.count(g.is_colour(HULL, 2), 2) == 0, "ship.png's hull is not there")
 
-    # Help and version print and succeed with no display at all; an unknown
-    # option or a second picture prints the usage and fails with status 2.
+    # Help, version and the sea trial print and succeed with no display at
+    # all; an unknown option or a second picture prints the usage and fails
+    # with status 2.
     cases = [
         (["--help"], 0, r"^Usage: flotsim \[SHIP\.png\]\n(.|\n)*--version", r"^$"),
         (["--version"], 0, r"^flotsim [0-9]+\.[0-9]+\n$", r"^$"),
         (["--bogus"], 2, r"^$", r"^flotsim: unknown option --bogus\nUsage: flotsim \[SHIP\.png\]"),
         (["a.png", "b.png"], 2, r"^$", r"^flotsim: more than one ship picture: a\.png, b\.png\nUsage: "),
+        # The sea trial of ship.png, the floating box: a progress line a
+        # simulated minute, the figures, and status 0 when it floated intact;
+        # holed along the bottom it sinks, which is status 1.
+        (["--sea-trial", "ship.png", "--seconds", "61"], 0,
+         r"\n  1:00  springs broken 0 (.|\n)*points            400 (.|\n)*springs broken    0\n(.|\n)*"
+         r"sank              no(.|\n)*\nFloated intact\.\n$", r"^$"),
+        (["--sea-trial", "--holed", "ship.png", "--seconds", "120"], 1,
+         r"holed at 5 s(.|\n)*sank              at [0-9.]+ s\nDid not float intact\.\n$", r"^$"),
+        (["--sea-trial", "ship.png", "--seconds", "0"], 2, r"^$",
+         r"^flotsim: --seconds takes a number of seconds above 0"),
     ]
     for args, status, out, err in cases:
         got = without_display(f, *args)
@@ -495,6 +617,76 @@ def test_command_line(f):
         check(got[0] == status, "flotsim %s: status %d, not %d" % (" ".join(args), got[0], status))
         check(re.search(out, got[1]) and re.search(err, got[2]), "flotsim %s printed %r and %r" % (
             " ".join(args), got[1], got[2]))
+
+
+DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dragSource.py")
+
+
+def drag_file(f, source, row, to):
+    """Drags row number `row` of the drag source window to a canvas pixel,
+    with real pointer events paced like a hand."""
+    x, y, _, _ = f.geometry(source)
+    f.xdotool("mousemove", x + 100, y + 20 + 40 * row)
+    time.sleep(0.2)
+    f.xdotool("mousedown", 1)
+    end = f.to_screen(*to)
+    for i in range(1, 21):
+        f.xdotool("mousemove", x + 100 + (end[0] - x - 100) * i // 20, y + 20 + 40 * row + (end[1] - y - 20 -
+                                                                                         40 * row) * i // 20)
+        time.sleep(0.05)
+    time.sleep(0.3)
+    f.xdotool("mouseup", 1)
+
+
+def test_drop(f):
+    """Files dragged from another program's window through the desktop's
+    drag and drop: a file that is no picture changes nothing but an error
+    line; a picture replaces the ship as Load Ship does."""
+    f.wait_output(r'^Loaded ship "ship\.png": 400 points')
+    still = pause(f)
+    folder = os.path.join(f.tmp, "dropped ships")
+    os.makedirs(folder)
+    notes = os.path.join(folder, "notes.png")
+    with open(notes, "w") as text:
+        text.write("no picture\n")
+    picture = os.path.join(folder, "B\u00e5d p\u00e5 land.png")
+    block_picture(picture, TIMBER, 24, 6)
+    source = subprocess.Popen(["/usr/bin/python3", DRAG_SOURCE, "700", "560", notes, picture], env=f.env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              preexec_fn=g.die_with_parent)
+    try:
+        window = f.wait_window("Flotsim drag source")
+        drag_file(f, window, 0, (320, 240))
+        line = f.wait_output(r"^Error: ")[0]
+        check(line == 'Error: could not read ship picture "%s": not a PNG picture' % notes, "error line %r" % line)
+        check(f.wait_still().data == still.data, "the ship stays after a file that is no picture")
+
+        drag_file(f, window, 1, (100, 400))
+        line = f.wait_output(r"^Loaded ship ", 2)[-1]
+        print("dropped: %s" % line)
+        check(line == 'Loaded ship "%s": 144 points, 488 springs.' % picture, "load line %r" % line)
+        p = f.wait_still()
+        timber = g.is_colour(TIMBER, 2)
+        columns = [x for x in range(CANVAS_W) if timber(p.pixel(x, CANVAS_H // 2 - 20))]
+        check(columns and abs(columns[0] - 224) <= 2 and abs(columns[-1] - 415) <= 10,
+              "the dropped block spans the middle 24 units: %s .. %s" % (columns[:1], columns[-1:]))
+        check(p.count(g.is_colour(HULL, 2), 2) == 0, "the old ship is gone")
+    finally:
+        source.terminate()
+        print("drag source: %s" % source.communicate(timeout=10)[0].decode("utf-8", "replace").strip())
+
+
+def test_window_icon(f):
+    """The main window offers the desktop the program's icon in every size
+    it is drawn for, pixel for pixel as packaging/icons holds them."""
+    icons_script = runpy.run_path(os.path.join(SOURCE, "packaging", "make-icons.py"))
+    offered = f.window_icons(f.window)
+    print("icon sizes offered: %s" % sorted(offered))
+    for size in icons_script["SIZES"]:
+        check((size, size) in offered, "no %d pixel icon on the window" % size)
+        width, height, rows = icons_script["read_png"](icons_script["icon_path"](
+            os.path.join(SOURCE, "packaging", "icons"), size))
+        check(offered[(size, size)] == rows, "the %d pixel icon differs from packaging/icons" % size)
 
 
 def test_about_and_quit(f):
@@ -523,6 +715,10 @@ WORLDS = {
     "pause": floating_world,
     "grab": floating_world,
     "load_ship": floating_world,
+    "load_bad_picture": floating_world,
+    "tool_released_elsewhere": floating_world,
+    "zoom_limits": floating_world,
+    "drop": floating_world,
     "command_line": named_ship_world,
 }
 

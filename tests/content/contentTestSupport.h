@@ -8,10 +8,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
-#include <map>
 #include <vector>
 #include <wx/colour.h>
 #include <wx/image.h>
@@ -67,7 +67,7 @@ inline material* makeMaterial(unsigned char r, unsigned char g, unsigned char b,
 // A picture from rows of text, top row first: each character a colour of
 // the legend, any other character white.
 inline void writePicture(const std::string& file, const std::vector<std::string>& rows,
-                         const std::map<char, wxColour>& legend)
+                         const std::map<char, wxColour>& legend, wxBitmapType type = wxBITMAP_TYPE_PNG)
 {
     const int height = static_cast<int>(rows.size());
     const int width = height ? static_cast<int>(rows[0].size()) : 0;
@@ -79,5 +79,5 @@ inline void writePicture(const std::string& file, const std::vector<std::string>
             const wxColour colour = c == legend.end() ? *wxWHITE : c->second;
             image.SetRGB(x, y, colour.Red(), colour.Green(), colour.Blue());
         }
-    ASSERT_TRUE(image.SaveFile(file, wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(image.SaveFile(file, type));
 }

@@ -1,20 +1,22 @@
 #include "content/materials.h"
 #include "content/shipLoader.h"
-
+#include "game/seaTrial.h"
 #include "sim/world.h"
 #include "tests/content/contentTestSupport.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <numeric>
+#include <sstream>
 #include <unordered_map>
 #include <vector>
+#include <wx/image.h>
+#include <wx/log.h>
 
 namespace
 {
-constexpr int FLOAT_STEPS = 500; // ten simulated seconds
-
 // The shipped catalogue, every element of it a usable material.
 struct shippedCatalogue
 {
@@ -64,45 +66,128 @@ std::vector<std::size_t> pieceSizes(world& w)
     return sizes;
 }
 
-// The shipped catalogue and start-up ship: every material is usable, and the
-// ship settles into the sea and stays upright and afloat for the first
-// seconds, its deck above the water and hardly any water inside.
-TEST(sampleShipsTest, startUpShipFloatsUpright)
+// The shipped catalogue: every element of it makes a usable material.
+TEST(sampleShipsTest, shippedCatalogueIsUsable)
 {
     shippedCatalogue catalogue;
     ASSERT_NO_FATAL_FAILURE(readShippedCatalogue(catalogue));
     EXPECT_GE(catalogue.list.size(), 8u);
+}
 
-    world w(vec2(0, -9.8f), 4, 0.01);
-    capturedOutput out;
-    ship* s = loadShipPicture(w, catalogue.list, FLOTSIM_DATA_DIR "/ship.png");
-    ASSERT_GT(s->points.size(), 2000u);
-    const std::size_t springs = w.springs.size();
-    for (int i = 0; i < FLOAT_STEPS; ++i)
-        w.update(0.02);
+// Makes the source folder, which holds data/materials.json, the working
+// folder while it lives, as the installed program's folder is.
+class inSourceFolder
+{
+public:
+    inSourceFolder() : previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(FLOTSIM_DATA_DIR "/..");
+    }
+    ~inSourceFolder() { std::filesystem::current_path(previous); }
 
-    double lowest = 0, highest = 0, sumX = 0, sumY = 0, water = 0;
-    for (point* p : w.points)
+private:
+    std::filesystem::path previous;
+};
+
+// Sea trials run under the sanitizers about twenty times slower; there the
+// untouched trials run a fifth of their length (holed trials end on the
+// floor anyway).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double TRIAL_SHARE = 0.2;
+#else
+constexpr double TRIAL_SHARE = 1;
+#endif
+
+// What each shipped ship does on the start-up sea, in a short sea trial: the
+// figures the README gives for the full-length trials, with room for the
+// shorter run. Big ships get short rows: the suite runs them twice.
+TEST(sampleShipsTest, seaTrialsMatchTheReadme)
+{
+    enum trialKind
     {
-        lowest = std::min<double>(lowest, p->position.y);
-        highest = std::max<double>(highest, p->position.y);
-        sumX += p->position.x;
-        sumY += p->position.y;
-        water += p->water;
-    }
-    const double n = static_cast<double>(w.points.size());
-    double sxy = 0, sxx = 0;
-    for (point* p : w.points)
+        FLOATS,      // left alone: floats intact within the limits
+        BREAKS,      // left alone: its first spring breaks between `from` and `to` seconds
+        SINKS_HOLED, // holed along the bottom: lies on the floor by `to` seconds
+    };
+    struct shipTrialCase
     {
-        sxy += (p->position.x - sumX / n) * (p->position.y - sumY / n);
-        sxx += (p->position.x - sumX / n) * (p->position.x - sumX / n);
+        const char* picture; // in the source folder
+        trialKind kind;
+        double seconds;     // of the trial (FLOATS and BREAKS)
+        std::size_t points; // as loaded
+        double bend;        // FLOATS: largest RMS bend, fraction of the length, at most
+        double heel;        // FLOATS: largest heel, degrees, at most
+        double water;       // FLOATS: water per point at the end, at most
+        double from, to;    // BREAKS, SINKS_HOLED: seconds
+    };
+    const shipTrialCase cases[] = {
+        // the start-up ship floats level, dry and unbent...
+        {"data/ship.png", FLOATS, 120, 1566, 0.01, 3, 0.01, 0, 0},
+        // ...and lies on the floor within three minutes once holed
+        {"data/ship.png", SINKS_HOLED, 0, 1566, 0, 0, 0, 0, 180},
+    };
+    inSourceFolder folder;
+    for (const shipTrialCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.picture << (c.kind == SINKS_HOLED ? " holed" : ""));
+        seaTrialOptions options;
+        options.shipPath = c.picture;
+        options.seconds = c.kind == SINKS_HOLED ? c.to : c.seconds * TRIAL_SHARE;
+        options.holeBottom = c.kind == SINKS_HOLED;
+        seaTrialResult r;
+        {
+            capturedOutput out;
+            r = runSeaTrial(options);
+        }
+        std::ostringstream figures;
+        printSeaTrial(figures, options, r);
+        SCOPED_TRACE(figures.str());
+        EXPECT_EQ(r.points, c.points);
+        EXPECT_EQ(floatedIntact(r), c.kind == FLOATS);
+        if (c.kind == FLOATS)
+        {
+            EXPECT_LE(r.largestBend, c.bend);
+            EXPECT_LE(r.largestHeel, c.heel);
+            EXPECT_LE(r.meanWater, c.water);
+        }
+        if (c.kind == BREAKS)
+        {
+            EXPECT_GE(r.firstBreakAt, c.from);
+            EXPECT_LE(r.firstBreakAt, c.to);
+        }
+        if (c.kind == SINKS_HOLED)
+        {
+            EXPECT_TRUE(r.sank); // the trial ends there, so within `to`
+        }
     }
-    EXPECT_LT(lowest, -2);                 // it sits in the water...
-    EXPECT_GT(lowest, -30);                // ...not on its way down
-    EXPECT_GT(sumY / n, 0);                // most of it above the sea
-    EXPECT_LT(std::abs(sxy / sxx), 0.05);  // level: no list beyond about 3 degrees
-    EXPECT_LT(water, 0.02 * n);            // dry inside
-    EXPECT_GT(w.springs.size(), springs * 99 / 100); // whole
+}
+
+// The start-up view shows x from -40 to 40 and y from -30 to 30 (camera at
+// the origin, zoom 30, a 640 x 480 canvas): the start-up ship lies inside it
+// with a margin, both as it is loaded, its bottom row on still water, and
+// as it floats, settled to its draft.
+TEST(sampleShipsTest, startUpShipIsSeenWhole)
+{
+    inSourceFolder folder;
+    wxImage picture;
+    {
+        wxLogNull quiet;
+        ASSERT_TRUE(picture.LoadFile("data/ship.png", wxBITMAP_TYPE_PNG));
+    }
+    seaTrialOptions options;
+    options.shipPath = "data/ship.png";
+    options.seconds = 10;
+    seaTrialResult r;
+    {
+        capturedOutput out;
+        r = runSeaTrial(options);
+    }
+    const int width = picture.GetWidth(), height = picture.GetHeight();
+    EXPECT_GE(-(width / 2), -38);         // leftmost column
+    EXPECT_LE(width - 1 - width / 2, 38); // rightmost column
+    EXPECT_LE(height - 1, 28);            // the top row as loaded
+    EXPECT_GT(r.draft, 2);                // settled into the sea...
+    EXPECT_LE(r.draft, 28);               // ...with its keel in view
 }
 
 // The breaking barge, left alone on the default sea: it floats in one piece

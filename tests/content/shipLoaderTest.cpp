@@ -78,7 +78,7 @@ TEST_F(shipLoaderTest, pixelsPlacedCentredOnTheBottomRow)
     const placementCase cases[] = {
         {{"wwwww"}, {{-2, 0}, {-1, 0}, {0, 0}, {1, 0}, {2, 0}}}, // odd width: -2 .. 2
         {{"wwww"}, {{-2, 0}, {-1, 0}, {0, 0}, {1, 0}}},          // even width: -2 .. 1
-        {{"w.", ".w", ".."}, {{-1, 2}, {0, 1}}},                 // rows counted from the bottom, top row at H - 1
+        {{"w.", ".w", ".."}, {{-1, 2}, {0, 1}}}, // rows counted from the bottom, top row at H - 1
     };
     for (const placementCase& c : cases)
     {
@@ -186,14 +186,16 @@ struct badFileCase
 TEST_F(shipLoaderTest, unreadablePicturesGiveEmptyShips)
 {
     // A valid signature and header declaring 50000 x 50000 pixels, then nothing.
-    const std::string huge = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\xc3\x50\0\0\xc3\x50\x08\x02\0\0\0", 29);
+    const std::string huge =
+        std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\xc3\x50\0\0\xc3\x50\x08\x02\0\0\0", 29);
     const badFileCase cases[] = {
-        {"missing.png", "", "not a PNG picture"},
+        {"missing.png", "", "could not open ship picture \"missing.png\": No such file or directory"},
         {"text.png", "this is no picture", "not a PNG picture"},
         {"cut.png", std::string("\x89PNG\r\n\x1a\n", 8), "not a PNG picture"},
         {"huge.png", huge, "2500000000 pixels, more than the limit of 4194304"},
         {"broken.png", huge.substr(0, 16) + std::string("\0\0\0\x02\0\0\0\x02\x08\x02\0\0\0garbage", 20),
          "damaged or unsupported PNG"},
+        {".", "", "could not read ship picture \".\": Is a directory"},
     };
     for (const badFileCase& c : cases)
     {
@@ -244,11 +246,11 @@ TEST(shipLoaderCorpusTest, pngSuite)
         const int width = sizeOnly.GetWidth();
         const int height = sizeOnly.GetHeight();
         ASSERT_EQ(pixels.size(), static_cast<Json::ArrayIndex>(width * height * 4));
-        const int shift = pixels.size() && std::count_if(pixels.begin(), pixels.end(), [](const Json::Value& v) {
-                                               return v.asInt() > 255;
-                                           }) > 0
-                              ? 8
-                              : 0;
+        const int shift =
+            pixels.size() && std::count_if(pixels.begin(), pixels.end(),
+                                           [](const Json::Value& v) { return v.asInt() > 255; }) > 0
+                ? 8
+                : 0;
         auto sample = [&](int x, int y, int c) { return pixels[(y * width + x) * 4 + c].asInt() >> shift; };
         std::map<vec3, material*> byColour;
         std::vector<std::unique_ptr<material>> owned;
@@ -269,7 +271,8 @@ TEST(shipLoaderCorpusTest, pngSuite)
         loadShipPicture(w, materials, entry.path().string());
         std::map<std::pair<int, int>, point*> placed;
         for (point* p : w.points)
-            placed[{static_cast<int>(p->position.x) + width / 2, height - 1 - static_cast<int>(p->position.y)}] = p;
+            placed[{static_cast<int>(p->position.x) + width / 2,
+                    height - 1 - static_cast<int>(p->position.y)}] = p;
         int mismatches = 0;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
@@ -279,11 +282,11 @@ TEST(shipLoaderCorpusTest, pngSuite)
                 if (found == placed.end())
                     mismatches += transparent ? 0 : 1;
                 else
-                    mismatches += found->second->mat->colour ==
-                                          vec3(sample(x, y, 0) / 255.0f, sample(x, y, 1) / 255.0f,
-                                               sample(x, y, 2) / 255.0f)
-                                      ? 0
-                                      : 1;
+                    mismatches +=
+                        found->second->mat->colour == vec3(sample(x, y, 0) / 255.0f, sample(x, y, 1) / 255.0f,
+                                                           sample(x, y, 2) / 255.0f)
+                            ? 0
+                            : 1;
             }
         EXPECT_EQ(mismatches, 0);
     }

@@ -13,12 +13,14 @@ TEST is one of:
            or the picture named by a path relative to that folder; the bare
            program started there does not, so the check can tell
   deb      `cpack -G DEB` makes a package whose dependencies name the
-           wxWidgets, jsoncpp and GL libraries and whose files are the
-           installed ones
+           wxWidgets, jsoncpp and GL libraries, whose files are the installed
+           ones (the launcher in /usr/games), on which lintian reports no
+           error or warning, and whose manual page `man flotsim` shows
 """
 
 import argparse
 import configparser
+import gzip
 import os
 import re
 import runpy
@@ -117,19 +119,21 @@ def test_icons(args, tmp):
         kept = ICONS["read_png"](kept_path)
         check(kept[:2] == (size, size), "%s is %dx%d" % ((kept_path,) + kept[:2]))
         # Pixels, not bytes: another zlib may pack the same picture differently.
-        check(kept == fresh, "%s is not what packaging/make-icons.py paints from data/ship.png now; "
-              "run it again" % kept_path)
+        check(kept == fresh, "%s is not what packaging/make-icons.py paints now; run it again" % kept_path)
     extra = files_below(committed) - {os.path.relpath(ICONS["icon_path"](committed, s), committed)
                                       for s in ICONS["SIZES"]}
     check(not extra, "packaging/icons holds files the script does not make: %s" % sorted(extra))
     print("%d icon sizes up to date" % len(ICONS["SIZES"]))
 
 
-def expected_files(app_id):
+def expected_files(app_id, launcher="bin/flotsim"):
     """Every file an installation holds, relative to the prefix."""
     ships = os.path.join(SOURCE, "data", "ships")
     files = {
-        "bin/flotsim",
+        launcher,
+        "share/man/man6/flotsim.6.gz",
+        "share/doc/flotsim/copyright",
+        "share/doc/flotsim/changelog.gz",
         "libexec/flotsim/flotsim",
         "share/flotsim/ship.png",
         "share/flotsim/data/materials.json",
@@ -155,8 +159,11 @@ def test_install(args, tmp):
     print(run("desktop-file-validate", inst.desktop_file) or "desktop-file-validate: no remarks")
     print(run("appstreamcli", "validate", "--no-net", inst.metainfo_file).strip())
 
-    # The desktop entry's command, icon and working folder.
+    # The desktop entry's command, icon and working folder; file managers
+    # offer it for PNG pictures and pass the file.
     entry = inst.entry()
+    check(entry["Exec"].split()[1:] == ["%f"], "Exec is %r, not the command with %%f" % entry["Exec"])
+    check("image/png" in entry.get("MimeType", "").split(";"), "MimeType is %r" % entry.get("MimeType"))
     check(inst.command()[0] == inst.path("bin/flotsim"), "Exec runs %s, not the installed launcher"
           % inst.command()[0])
     check(entry["Icon"] == args.app_id, "Icon is %r" % entry["Icon"])
@@ -210,6 +217,9 @@ def test_launch(args, tmp):
         loaded = f.wait_output(r"^Loaded ship ")[0]
         colours = f.material_colours()
         ship = f.canvas_shot().count(g.is_material(colours))
+        icons = f.window_icons(f.window)
+        print("window icon sizes: %s" % sorted(icons))
+        check(all((size, size) in icons for size in ICONS["SIZES"]), "the window lacks icon sizes")
         print("%s; %d ship pixels on the canvas" % (loaded, ship))
         check(re.search(LOADED_SHIP, loaded), "the start-up ship has no points")
         check(not [line for line in f.lines() if re.search(MISSING_FILE, line)], "a file went missing:\n" +
@@ -276,12 +286,42 @@ def test_deb(args, tmp):
                 if line[:1] in "-l" and line.split()[-1].startswith("./usr/")}
     others = [line for line in contents.splitlines() if not line.split()[-1].startswith("./usr")]
     check(not others, "files outside /usr: %s" % others)
-    expected = expected_files(args.app_id)
+    # Debian keeps the commands of games in /usr/games.
+    expected = expected_files(args.app_id, launcher="games/flotsim")
     check(packaged == expected, "packaged files differ from an installation:\n  missing %s\n  extra %s" %
           (sorted(expected - packaged), sorted(packaged - expected)))
-    launcher = [line for line in contents.splitlines() if line.endswith("./usr/bin/flotsim")]
+    launcher = [line for line in contents.splitlines() if line.endswith("./usr/games/flotsim")]
     check(launcher and launcher[0].startswith("-rwxr-xr-x"), "the launcher is not executable: %s" % launcher)
     print("%s: %d files, %d bytes" % (debs[0], len(packaged), os.path.getsize(deb)))
+
+    # Debian's own checks: no error and no warning.
+    check(shutil.which("lintian"), "lintian is missing (scripts/install-deps.sh --tests installs it)")
+    report = subprocess.run(["lintian", "--info", deb], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            timeout=240).stdout.decode("utf-8", "replace")
+    print(report.strip() or "lintian: no remarks")
+    complaints = re.findall(r"^[EW]: .*$", report, re.MULTILINE)
+    check(not complaints, "lintian reports errors or warnings:\n" + "\n".join(complaints))
+
+    # The manual page, as `man flotsim` shows it once the package is installed.
+    root = os.path.join(tmp, "root")
+    run("dpkg-deb", "--extract", deb, root)
+    env = dict(os.environ, MANPATH=os.path.join(root, "usr", "share", "man"), MANWIDTH="80", LC_ALL="C.UTF-8")
+    found = subprocess.run(["man", "-w", "flotsim"], env=env, stdout=subprocess.PIPE, timeout=60)
+    check(found.stdout.decode().strip() == os.path.join(root, "usr/share/man/man6/flotsim.6.gz"),
+          "man -w flotsim: %r" % found.stdout)
+    page = subprocess.run(["man", "--warnings", "flotsim"], env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=60)
+    text = page.stdout.decode("utf-8", "replace")
+    check(page.returncode == 0 and not page.stderr, "man flotsim: %d %s" % (page.returncode, page.stderr))
+    for part in ("FLOTSIM(6)", "OPTIONS", "--help", "--version", "SHIP.png", "FILES", "data/materials.json",
+                 "ship.png", "CONTROLS", "Load Ship", "Wheel"):
+        check(part in text, "the manual page does not mention %s" % part)
+    print("man flotsim: %d lines" % len(text.splitlines()))
+
+    # The changelog's newest entry is this version.
+    with gzip.open(os.path.join(root, "usr/share/doc/flotsim/changelog.gz"), "rt") as changelog:
+        first = changelog.readline()
+    check(first.startswith("flotsim (%s) " % args.version), "the changelog starts %r" % first)
 
 
 TESTS = {"icons": test_icons, "install": test_install, "launch": test_launch, "deb": test_deb}

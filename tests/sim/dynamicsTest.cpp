@@ -3,8 +3,12 @@
 #include "tests/support/textShip.h"
 #include "tests/support/worldChecks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -97,6 +101,118 @@ TEST_F(dynamicsTest, seaFloorStopsAPointExactlyAndKeepsItsPreviousPosition)
     for (int i = 0; i < 100; ++i)
         w->update(DT);
     EXPECT_EQ(p->position.y, -5);
+}
+
+namespace
+{
+// Puts a ship's bottom row on the sea floor at rest.
+void lowerOntoFloor(ship* s, double depth)
+{
+    for (point* p : s->points)
+    {
+        p->position.y -= static_cast<float>(depth);
+        p->previousPosition = p->position;
+    }
+}
+
+float highestY(world& sea)
+{
+    float top = -1e30f;
+    for (point* p : sea.points)
+        top = std::max(top, p->position.y);
+    return top;
+}
+} // namespace
+
+// A wreck lies on the sea floor at depth 150 and the depth is then lowered
+// between steps, as the settings do: whatever the new floor overtakes is set
+// on it at rest, instead of being shot up by the whole rise in one step.
+TEST_F(dynamicsTest, raisedFloorSetsAWreckOnItAtRest)
+{
+    struct wreckCase
+    {
+        const char* what;
+        std::vector<std::string> rows;
+        double newDepth;
+    };
+    const wreckCase cases[] = {
+        {"a flat plank", {"hhhhhhhhhh"}, 50},
+        {"a hull three rows deep", {"hhhhhhh", "hLLLLLh", "hhhhhhh"}, 50},
+        {"a small rise", {"hhhhhhh", "hLLLLLh", "hhhhhhh"}, 147.5},
+    };
+    material lead;
+    lead.mass = 11;
+    lead.isHull = true;
+    for (const wreckCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        world sea(vec2(0, -9.8f), 4, 0.01);
+        sea.waveHeight = 0;
+        lowerOntoFloor(buildTextShip(&sea, c.rows, {{'h', &hull}, {'L', &lead}}), 150);
+        for (int i = 0; i < 50; ++i)
+            sea.update(DT);
+        ASSERT_LT(highestY(sea), -150 + static_cast<float>(c.rows.size())); // lying on the floor
+
+        sea.oceanDepth = c.newDepth;
+        const float floorY = static_cast<float>(-c.newDepth);
+        for (int i = 0; i < 100; ++i)
+        {
+            sea.update(DT);
+            SCOPED_TRACE(testing::Message() << "step " << i + 1 << " after the floor rose");
+            for (point* p : sea.points)
+            {
+                ASSERT_GE(p->position.y, floorY - 0.01f);
+                ASSERT_LE(p->position.y, floorY + 0.01f) << "above the floor";
+                ASSERT_LT(std::abs(p->position.y - p->previousPosition.y), 0.001f) << "moving up or down";
+            }
+        }
+        expectConsistent(&sea);
+    }
+}
+
+// Where the depth a step finds is the depth of the step before, floor contacts
+// stay as they are, even if the depth was changed and changed back between
+// the steps: a point pushed under the floor keeps its upward bounce.
+TEST_F(dynamicsTest, floorAtItsFormerDepthLeavesContactsAlone)
+{
+    w->oceanDepth = 5;
+    point* p = pointAt(vec2(2, -5), &hull);
+    w->update(DT);
+    p->position = vec2(2, -5.5f);
+    p->previousPosition = vec2(2, -5.5f);
+    w->oceanDepth = 1; // and back before the step
+    w->oceanDepth = 5;
+    w->update(DT);
+    EXPECT_EQ(p->position, vec2(2, -5));
+    EXPECT_EQ(p->previousPosition, vec2(2, -5.5f));
+
+    // A hull set down half a unit under the floor, so that its bottom row
+    // bounces, stepped with the depth untouched and with it written and
+    // rewritten between steps: bit for bit the same.
+    std::vector<vec2> trace[2];
+    for (int rewritten = 0; rewritten < 2; ++rewritten)
+    {
+        world sea(vec2(0, -9.8f), 4, 0.01);
+        sea.waveHeight = 0;
+        sea.oceanDepth = 20;
+        lowerOntoFloor(buildBlock(&sea, 6, 3, &hull), 20.5);
+        for (int i = 0; i < 60; ++i)
+        {
+            if (rewritten && i % 2 == 0)
+            {
+                sea.oceanDepth = 10;
+                sea.oceanDepth = 20;
+            }
+            sea.update(DT);
+            for (point* q : sea.points)
+            {
+                trace[rewritten].push_back(q->position);
+                trace[rewritten].push_back(q->previousPosition);
+            }
+        }
+    }
+    ASSERT_EQ(trace[0].size(), trace[1].size());
+    EXPECT_EQ(std::memcmp(trace[0].data(), trace[1].data(), trace[0].size() * sizeof(vec2)), 0);
 }
 
 TEST_F(dynamicsTest, seaSurfaceFollowsTheTwoWaves)
