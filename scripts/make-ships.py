@@ -169,32 +169,12 @@ def railing(pic, x0, x1, deck, post, rail):
     pic.rect(x0, deck + 3, x1, deck + 3, rail)
 
 
-def mast(pic, x, deck, height, stay_from, stay_to):
-    """A light wooden mast two pixels wide with a crosstree and rope stays to the deck."""
-    pic.rect(x, deck + 1, x + 1, deck + height, "Deck Wood")
-    pic.rect(x - 4, deck + height - 5, x + 5, deck + height - 5, "Deck Wood")
-    pic.line(x - 1, deck + height - 1, stay_from, deck + 1, "Rope")
-    pic.line(x + 2, deck + height - 1, stay_to, deck + 1, "Rope")
-
-
 def window_band(pic, x0, x1, y0, y1, width=3, gap=2):
     """Glass panes `width` wide between wall mullions `gap` wide."""
     x = x0
     while x + width - 1 <= x1:
         pic.rect(x, y0, x + width - 1, y1, "Glass")
         x += width + gap
-
-
-def deckhouse(pic, x0, x1, floor, levels, level_height, wall):
-    """Stacked decks of a superstructure: each level a wall band, a row of
-    windows and a steel ceiling; solid, so it holds its shape."""
-    y = floor
-    for _ in range(levels):
-        pic.rect(x0, y + 1, x1, y + level_height, wall)
-        window_band(pic, x0 + 3, x1 - 3, y + 3, y + level_height - 3)
-        pic.rect(x0, y + level_height, x1, y + level_height, "Deck Wood")
-        y += level_height
-    return y
 
 
 def cargo_hold(pic, cells, x0, x1):
@@ -205,74 +185,6 @@ def cargo_hold(pic, cells, x0, x1):
         if x0 <= x <= x1:
             dunnage = (x - x0) % 9 == 8 or y % 6 == 0
             pic.set(x, y, "Deck Wood" if dunnage else "Cargo")
-
-
-def cargo_ship(length, depth, thickness, engine_top, levels, scale):
-    """A cargo ship: steel hull, double bottom, bulkheads, holds with crates,
-    an engine room aft under a deckhouse with bridge and funnel, cranes and a
-    foremast. The engine reaches up to `engine_top`."""
-    margin = 10
-    pic = Picture(length + 2 * margin, depth + levels * 9 * scale + 45 * scale)
-    shape = hull_shape(length, depth, stern_rise=depth // 4, bow_rise=int(depth * 0.7), sheer=5 * scale)
-    inner = paint_hull(pic, margin, shape, "Hull Steel", "Cargo", thickness)
-    spans = column_spans(inner)
-
-    # Double bottom and tank top: heavy iron lowest keeps the ship upright.
-    for (x, y) in inner:
-        if y <= spans[x][0] + 2 * scale:
-            pic.set(x, y, "Structural Iron")
-
-    def at(fraction):
-        return margin + int(length * fraction)
-
-    # The engine room and the deckhouse sit amidships, between two holds,
-    # so that weight and lift are spread evenly along the soft hull.
-    engine_start, engine_end, bow_start = at(0.4), at(0.6), at(0.85)
-    bulkheads = [at(0.12), engine_start, engine_end, bow_start]
-    holds = [(bulkheads[0], engine_start), (engine_end, bow_start), (margin, bulkheads[0])]
-    for a, b in holds:
-        cargo_hold(pic, [c for c in inner if c[1] > spans[c[0]][0] + 2 * scale], a + 2 * scale, b - 1)
-
-    # Engine room: the engine on the tank top, fuel and stores around it.
-    for (x, y) in inner:
-        if engine_start <= x < engine_end and y > spans[x][0] + 2 * scale:
-            if at(0.45) <= x <= at(0.55) and y <= engine_top:
-                pic.set(x, y, "Machinery")
-            else:
-                pic.set(x, y, "Cargo")
-    for b in bulkheads:
-        for (x, y) in inner:
-            if b <= x < b + 2 * scale:
-                pic.set(x, y, "Structural Iron")
-
-    # Main deck over the whole hull, two rows of planks on iron beams.
-    for x, (low, high) in spans.items():
-        pic.rect(x, high - 2 * scale + 1, x, high, "Deck Wood")
-        pic.set(x, high - 2 * scale, "Structural Iron")
-
-    deck = depth
-    top = deckhouse(pic, engine_start, engine_end, deck, levels, 9 * scale, "Superstructure Steel")
-    # Bridge: one more level, narrower, with wide windows.
-    bridge_x0, bridge_x1 = at(0.5), engine_end
-    pic.rect(bridge_x0, top + 1, bridge_x1, top + 8 * scale, "Superstructure Steel")
-    pic.rect(bridge_x0 + 3, top + 3 * scale, bridge_x1 - 2, top + 6 * scale, "Glass")
-    pic.rect(bridge_x0 - 2, top + 8 * scale, bridge_x1 + 2, top + 8 * scale + 1, "Painted Steel")
-    # Funnel, leaning back, with a black top.
-    fx = at(0.42)
-    for i in range(14 * scale):
-        x_shift = i // 4
-        pic.rect(fx - x_shift, top + 1 + i, fx - x_shift + 9 * scale, top + 1 + i,
-                 "Hull Steel" if i >= 11 * scale else "Painted Steel")
-
-    # Cranes between the holds, and a foremast.
-    for b in (at(0.25), at(0.7)):
-        pic.rect(b, deck + 1, b + 1 + scale, deck + 16 * scale, "Painted Steel")
-        pic.line(b + 1, deck + 3, b + 18 * scale, deck + 13 * scale, "Structural Iron")
-        pic.line(b + 1, deck + 16 * scale, b + 18 * scale, deck + 13 * scale, "Rope")
-    railing(pic, at(0.02), engine_start - 2, deck, "Structural Iron", "Rope")
-    railing(pic, engine_end + 2, at(0.75), deck, "Structural Iron", "Rope")
-    mast(pic, at(0.9), deck + 3 * scale, 18 * scale, at(0.83), at(0.99))
-    return pic
 
 
 def coaster(length=72, depth=16, rises=(3, 3), house=(0.25, 0.57), fore_ballast=4):
@@ -355,17 +267,95 @@ def decked_hull(size, x0, length, depth, rises, plate, fill, thickness):
 
 
 def small_boat():
-    """A wooden fishing boat: timber planking, a deck with fish boxes and a
-    wheelhouse with windows."""
-    pic, spans = decked_hull((64, 40), 6, 52, 10, (2, 5), "Hull Timber", "Deck Wood", 1)
+    """A wooden fishing boat, 80 long: timber planking over a hull thirteen
+    deep packed with deck wood and fish boxes, a solid steel wheelhouse a
+    little aft of midships and a mast two pixels thick forward.
+
+    What holds: every part is solid and at least two pixels thick (a frame
+    or mast one pixel thick folds over), the deck rides about four above
+    still water, so no wave reaches it, and the wheelhouse stands where its
+    weight keeps the boat level; a boat this long spans more than a wave
+    length of the short waves, so they hardly pitch it."""
+    length, depth, margin = 80, 13, 6
+    pic, spans = decked_hull((length + 2 * margin, 32), margin, length, depth, (3, 4), "Hull Timber", "Deck Wood", 1)
     for x, (low, high) in spans.items():
         for y in range(low, high):
             pic.set(x, y, "Furniture" if y >= low + 6 and x % 7 in (0, 1) else "Deck Wood")
-    # Wheelhouse: a frame of steel with glass and an empty cabin.
-    pic.frame(12, 11, 24, 20, "Superstructure Steel", 1)
-    pic.rect(13, 16, 23, 18, "Glass")
-    pic.rect(14, 12, 15, 13, "Furniture")  # helm seat
-    pic.rect(11, 21, 25, 21, "Painted Steel")
+
+    def at(fraction):
+        return margin + int(length * fraction)
+
+    # Wheelhouse: solid steel walls round a band of windows, a red roof.
+    x0, x1 = at(0.2), at(0.34)
+    top = depth + 9
+    pic.rect(x0, depth + 1, x1, top, "Superstructure Steel")
+    window_band(pic, x0 + 2, x1 - 2, top - 4, top - 2)
+    pic.rect(x0 - 1, top + 1, x1 + 1, top + 1, "Painted Steel")
+    # Mast with a crosstree, forward.
+    mast = at(0.7)
+    pic.rect(mast, depth + 1, mast + 1, depth + 16, "Deck Wood")
+    pic.rect(mast - 2, depth + 13, mast + 3, depth + 13, "Deck Wood")
+    return pic
+
+
+def dither(pic, cells, heavy, light):
+    """Paints the cells as a checkerboard of a heavy and a light material,
+    the heavy one where x + y is even, so that checkerboards painted side by
+    side join without a seam."""
+    for (x, y) in cells:
+        pic.set(x, y, heavy if (x + y) % 2 == 0 else light)
+
+
+def block(x0, y0, x1, y1):
+    """The cells of the rectangle with corners (x0, y0) and (x1, y1), inclusive."""
+    return [(x, y) for y in range(min(y0, y1), max(y0, y1) + 1) for x in range(min(x0, x1), max(x0, x1) + 1)]
+
+
+def big_freighter():
+    """A container ship of more than 100,000 points for the benchmarks: a
+    hull 680 long and 100 deep, containers stacked 80 high over most of its
+    length and a bridge aft that rises above them, the funnel on top.
+
+    What holds a ship this big: a block of one material standing more than
+    about a dozen rows above the water shakes itself apart within a minute
+    (nothing damps the part above the water); the same block painted as a
+    checkerboard of a heavy and a light material, one at least five times as
+    heavy as the other, holds. At less than four times (Machinery beside
+    Painted Steel) a hull this big still buckles within a minute. So every
+    part of this ship is such a checkerboard: heavy Machinery, Hull Steel or
+    Structural Iron on one colour, and on the other the light material that
+    gives the part its colour. A hull twice as long buckles along its length
+    within two minutes, so this one is short and deep for its size; and the
+    bridge leans on the container stacks, since a tall block standing alone
+    sways and sags."""
+    length, depth, margin = 680, 100, 6
+    stacks, bridge_top = 80, 95
+    pic = Picture(length + 2 * margin, depth + bridge_top + 20)
+    shape = hull_shape(length, depth, stern_rise=depth // 5, bow_rise=depth // 2, sheer=6)
+    inner = paint_hull(pic, margin, shape, "Hull Steel", "Cargo", 3)
+
+    def at(fraction):
+        return margin + int(length * fraction)
+
+    dither(pic, inner, "Machinery", "Furniture")
+
+    # Containers, 20 long and 8 high, in colours that change from box to box.
+    colours = [("Machinery", "Rope"), ("Machinery", "Furniture"), ("Hull Steel", "Rope"),
+               ("Machinery", "Deck Wood"), ("Structural Iron", "Rope"), ("Hull Steel", "Furniture")]
+    x0, x1 = at(0.13), at(0.84)
+    for k, cx in enumerate(range(x0, x1 - 19, 20)):
+        for j, cy in enumerate(range(depth + 1, depth + stacks, 8)):
+            cells = [c for c in block(cx, cy, cx + 19, cy + 7) if pic.get(*c) is None]
+            dither(pic, cells, *colours[(5 * k + j) % len(colours)])
+
+    # Bridge: grey steel with bands of windows, the funnel on its aft end.
+    bx0, bx1 = at(0.04), x0 - 1
+    top = depth + bridge_top
+    dither(pic, block(bx0, depth + 1, bx1, top), "Structural Iron", "Rope")
+    for wy in range(depth + 12, top - 4, 12):
+        dither(pic, block(bx0 + 3, wy, bx1 - 3, wy + 2), "Machinery", "Glass")
+    dither(pic, block(bx0 + 4, top + 1, bx0 + 15, top + 8), "Painted Steel", "Rope")
+    dither(pic, block(bx0 + 4, top + 9, bx0 + 15, top + 11), "Machinery", "Rope")
     return pic
 
 
@@ -445,7 +435,7 @@ def main():
         "ship.png": coaster(),
         "ships/fishing-boat.png": small_boat(),
         "ships/breaking-barge.png": breaking_barge(),
-        "ships/big-freighter.png": cargo_ship(length=1150, depth=84, thickness=3, engine_top=34, levels=2, scale=2),
+        "ships/big-freighter.png": big_freighter(),
     }
     for name, pic in ships.items():
         pic.save(os.path.join(args.out, name), colours)

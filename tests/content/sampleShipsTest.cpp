@@ -97,6 +97,10 @@ constexpr double TRIAL_SHARE = 0.2;
 #else
 constexpr double TRIAL_SHARE = 1;
 #endif
+// A ship of a hundred thousand points takes minutes per simulated second
+// under the sanitizers, and its pointer work is that of any ship: there its
+// rows are left to the normal build.
+constexpr std::size_t LARGEST_SANITIZED_TRIAL = 20000; // points
 
 // What each shipped ship does on the start-up sea, in a short sea trial: the
 // figures the README gives for the full-length trials, with room for the
@@ -106,7 +110,7 @@ TEST(sampleShipsTest, seaTrialsMatchTheReadme)
     enum trialKind
     {
         FLOATS,      // left alone: floats intact within the limits
-        BREAKS,      // left alone: its first spring breaks between `from` and `to` seconds
+        BREAKS,      // left alone: its first spring breaks between `from` and `to` seconds (it runs `to`)
         SINKS_HOLED, // holed along the bottom: lies on the floor by `to` seconds
     };
     struct shipTrialCase
@@ -125,14 +129,25 @@ TEST(sampleShipsTest, seaTrialsMatchTheReadme)
         {"data/ship.png", FLOATS, 120, 1566, 0.01, 3, 0.01, 0, 0},
         // ...and lies on the floor within three minutes once holed
         {"data/ship.png", SINKS_HOLED, 0, 1566, 0, 0, 0, 0, 180},
+        // the fishing boat's wheelhouse and mast stand, and it rides level...
+        {"data/ships/fishing-boat.png", FLOATS, 120, 1252, 0.01, 3, 0.01, 0, 0},
+        // ...until it is holed: then it goes down within a minute
+        {"data/ships/fishing-boat.png", SINKS_HOLED, 0, 1252, 0, 0, 0, 0, 60},
+        // the barge's weld seam starts to crack at about two seconds
+        {"data/ships/breaking-barge.png", BREAKS, 0, 6976, 0, 0, 0, 1.5, 2.5},
+        // the freighter drops in and settles with its shape kept (the largest
+        // bend of its two-minute trial comes in these first seconds)
+        {"data/ships/big-freighter.png", FLOATS, 10, 109465, 0.03, 3, 0.01, 0, 0},
     };
     inSourceFolder folder;
     for (const shipTrialCase& c : cases)
     {
+        if (TRIAL_SHARE < 1 && c.points > LARGEST_SANITIZED_TRIAL)
+            continue;
         SCOPED_TRACE(testing::Message() << c.picture << (c.kind == SINKS_HOLED ? " holed" : ""));
         seaTrialOptions options;
         options.shipPath = c.picture;
-        options.seconds = c.kind == SINKS_HOLED ? c.to : c.seconds * TRIAL_SHARE;
+        options.seconds = c.kind == FLOATS ? c.seconds * TRIAL_SHARE : c.to;
         options.holeBottom = c.kind == SINKS_HOLED;
         seaTrialResult r;
         {
@@ -191,8 +206,8 @@ TEST(sampleShipsTest, startUpShipIsSeenWhole)
 }
 
 // The breaking barge, left alone on the default sea: it floats in one piece
-// at first, then its weld seam gives way and it breaks into two big pieces
-// within seconds (the two halves part after about six).
+// at first, then its weld seam cracks from the deck down and the two halves
+// part after five to six seconds (at 5.4 s).
 TEST(sampleShipsTest, breakingBargeFloatsThenBreaksInTwo)
 {
     shippedCatalogue catalogue;
@@ -226,6 +241,7 @@ TEST(sampleShipsTest, breakingBargeFloatsThenBreaksInTwo)
     }
     ASSERT_GE(pieces.size(), 2u);
     EXPECT_GT(pieces[1] * 10, n) << "no second piece of a tenth of the ship in " << steps << " steps";
-    EXPECT_GE(steps, 200) << "broke at once instead of after a few seconds";
+    EXPECT_GE(steps, 250) << "parted before five seconds";
+    EXPECT_LE(steps, 300) << "parted after six seconds";
 }
 } // namespace
