@@ -32,7 +32,10 @@ run_suite() {
 echo "== normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== sanitizer build (address, undefined) =="
-run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DFLOTSIM_SANITIZE=ON -DFLOTSIM_BUILD_BENCH=OFF
+# The reference step runs here on one thread and on three (every level split);
+# the normal build runs it on 2 and 8 threads too.
+run_suite build-sanitize -E 'referenceStepTest\..*/threads[28]' -- \
+    -DCMAKE_BUILD_TYPE=Debug -DFLOTSIM_SANITIZE=ON -DFLOTSIM_BUILD_BENCH=OFF
 echo "== thread sanitizer build (the step's threads: simulation tests that split the step) =="
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     run_suite build-tsan -R 'stepTeamTest|determinismTest|changesBetweenStepsAreSeen' -- \

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -48,6 +49,21 @@ snapshot take(world* w)
     return s;
 }
 
+// Steps a world on a script (what happens before each step), checking it
+// after every step; returns what the steps computed and frees the world.
+snapshot play(world* w, int steps, const std::function<void(world*, int)>& beforeStep)
+{
+    for (int i = 0; i < steps; ++i)
+    {
+        beforeStep(w, i);
+        w->update(0.02);
+        expectConsistent(w);
+    }
+    snapshot result = take(w);
+    delete w;
+    return result;
+}
+
 // A small two-material ship, smashed, grabbed and broken on a fixed script.
 snapshot runScene(int steps)
 {
@@ -66,19 +82,16 @@ snapshot runScene(int steps)
                    ".IIIIIIII."},
                   {{'w', &wood}, {'I', &iron}});
     // clang-format on
-    for (int i = 0; i < steps; ++i)
-    {
-        if (i == 40)
-            w->smash(vec2(0, 2));
-        if (i > 60 && i < 90)
-            w->grab(vec2(8, 12));
-        w->update(0.02);
-        expectConsistent(w);
-    }
-    snapshot result = take(w);
-    delete w;
-    return result;
+    return play(w, steps,
+                [](world* w, int i)
+                {
+                    if (i == 40)
+                        w->smash(vec2(0, 2));
+                    if (i > 60 && i < 90)
+                        w->grab(vec2(8, 12));
+                });
 }
+
 // A wider ship of weak material, partly flooded, smashed twice and torn by a
 // grab and a storm: breaking, smashing and water all at once, with levels
 // wide enough to be split among threads.
@@ -98,18 +111,14 @@ snapshot runStormScene(int steps)
         if (p->position.y < 5)
             p->water = 1.3;
     w->waveHeight = 2.5;
-    for (int i = 0; i < steps; ++i)
-    {
-        if (i == 5 || i == 15)
-            w->smash(vec2(static_cast<float>(i) - 20, 3));
-        if (i > 20 && i < 30)
-            w->grab(vec2(70, 30));
-        w->update(0.02);
-    }
-    expectConsistent(w);
-    snapshot result = take(w);
-    delete w;
-    return result;
+    return play(w, steps,
+                [](world* w, int i)
+                {
+                    if (i == 5 || i == 15)
+                        w->smash(vec2(static_cast<float>(i) - 20, 3));
+                    if (i > 20 && i < 30)
+                        w->grab(vec2(70, 30));
+                });
 }
 } // namespace
 

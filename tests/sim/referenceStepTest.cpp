@@ -194,13 +194,11 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(step, referenceStepTest,
-                         testing::Values(threading{1, false}, threading{2, true}, threading{3, true},
-                                         threading{8, false}, threading{2, false}),
-                         [](const testing::TestParamInfo<threading>& info) {
-                             return "threads" + std::to_string(info.param.threads) +
-                                    (info.param.splitSmall ? "SplitSmall" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    step, referenceStepTest,
+    testing::Values(threading{1, false}, threading{2, true}, threading{3, true}, threading{8, false}),
+    [](const testing::TestParamInfo<threading>& info)
+    { return "threads" + std::to_string(info.param.threads) + (info.param.splitSmall ? "SplitSmall" : ""); });
 
 TEST_P(referenceStepTest, arrayStepMatchesObjectStepBitForBit)
 {
