@@ -19,7 +19,7 @@ constexpr std::size_t LEAST_POINTS_PER_THREAD = 256;
 constexpr std::size_t LEAST_TESTS_PER_THREAD = 1024; // break tests
 // A world with fewer springs than this steps on the calling thread alone:
 // waking the others would cost more than they could take off it.
-constexpr std::size_t LEAST_SPRINGS_FOR_THREADS = 4096;
+constexpr std::size_t LEAST_SPRINGS_FOR_THREADS = 32768;
 
 using clock = std::chrono::steady_clock;
 
