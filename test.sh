@@ -32,9 +32,9 @@ run_suite() {
 echo "== normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== sanitizer build (address, undefined) =="
-# The reference step runs here on one thread and on three (every level split);
-# the normal build runs it on 2 and 8 threads too.
-run_suite build-sanitize -E 'referenceStepTest\..*/threads[28]' -- \
+# The long reference scenes run here on one thread only; the normal build runs
+# them on 2, 3 and 8 threads too, and the shorter threaded tests run in both.
+run_suite build-sanitize -E 'arrayStepMatchesObjectStepBitForBit/threads[238]' -- \
     -DCMAKE_BUILD_TYPE=Debug -DFLOTSIM_SANITIZE=ON -DFLOTSIM_BUILD_BENCH=OFF
 echo "== thread sanitizer build (the step's threads: simulation tests that split the step) =="
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \

@@ -17,6 +17,9 @@ constexpr std::size_t PREFETCH_AHEAD = 16;
 // Below these, a thread's part of a pass is not worth waking it for.
 constexpr std::size_t LEAST_POINTS_PER_THREAD = 256;
 constexpr std::size_t LEAST_TESTS_PER_THREAD = 1024; // break tests
+// A world with fewer springs than this steps on the calling thread alone:
+// waking the others would cost more than they could take off it.
+constexpr std::size_t LEAST_SPRINGS_FOR_THREADS = 32768;
 
 using clock = std::chrono::steady_clock;
 
@@ -86,7 +89,15 @@ void stepArrays::step(world& w, double dt)
         }
         testSprings(w, thread);
     };
-    team->run(springJob);
+    // Each thread adds what it finds to its own lists; a thread that has no
+    // part this time leaves its lists empty.
+    for (std::size_t t = 0; t < leakingFound.size(); ++t)
+    {
+        leakingFound[t].clear();
+        brokenFound[t].clear();
+    }
+    const bool small = !splitSmall && endA.size() < LEAST_SPRINGS_FOR_THREADS;
+    team->run(springJob, small);
 
     leaking.clear();
     for (const std::vector<std::uint32_t>& found : leakingFound)
@@ -108,7 +119,7 @@ void stepArrays::step(world& w, double dt)
         }
         writeBack(w, thread);
     };
-    team->run(waterJob);
+    team->run(waterJob, small);
     w.lastStepTimings.pointPass = pointPass + millisecondsSince(phase);
 }
 
@@ -118,7 +129,6 @@ void stepArrays::movePoints(world& w, double dt, float dragShare, int thread)
 {
     const share mine = shareOf(pointCount(), leastShare(LEAST_POINTS_PER_THREAD), thread, team->size());
     std::vector<std::uint32_t>& leaks = leakingFound[static_cast<std::size_t>(thread)];
-    leaks.clear();
     for (std::size_t i = mine.from; i < mine.to; ++i)
     {
         if (i + PREFETCH_AHEAD < mine.to)
@@ -153,7 +163,6 @@ void stepArrays::testSprings(world& w, int thread)
     const std::uint32_t offPoint = static_cast<std::uint32_t>(pointCount());
     const share mine = shareOf(endA.size(), leastShare(LEAST_TESTS_PER_THREAD), thread, team->size());
     std::vector<std::uint32_t>& broken = brokenFound[static_cast<std::size_t>(thread)];
-    broken.clear();
     for (std::size_t i = mine.from; i < mine.to; ++i)
     {
         if (endA[i] == offPoint)

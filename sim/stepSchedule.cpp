@@ -3,11 +3,12 @@
 namespace
 {
 constexpr std::uint32_t NONE = ~std::uint32_t(0);
-// The search aims at a skew of twice the most visits any point has (its own
-// visits alone need as many levels), and gives a skew it tries this many
-// walks over the visits to settle.
-constexpr std::uint32_t SKEW_AIM = 2;
-constexpr int SEARCH_WALKS = 8;
+// The skews the search tries, in multiples of the most visits any point has
+// (its own visits alone need as many levels), and the walks over the visits
+// it gives each to settle (an even number: the last walk runs forward).
+constexpr std::uint32_t SKEW_AIMS[] = {2, 4, 8, 16, 32};
+constexpr int SEARCH_WALKS = 12;
+static_assert(SEARCH_WALKS % 2 == 0, "the last walk runs forward");
 } // namespace
 
 std::vector<std::uint32_t> levelSchedule::visitLevels() const
@@ -29,9 +30,9 @@ std::vector<std::uint32_t> levelSchedule::visitLevels() const
 // get wide spans. For a skew d, a point's first visit may as well sit no more
 // than d - 1 levels before its last; raising it there, and everything after it
 // that must follow, and again until nothing moves, gives levels for which d is
-// enough, if any do. Walks over the visits alternately forward and backward
-// carry those raises along, and a skew that has not settled within a few
-// walks is given up. The skew tried first is small; larger ones follow.
+// enough, if any do. Walks over the visits alternately backward and forward
+// carry those raises along, for a few walks at most. The skew tried first is
+// small; larger ones follow until one settles.
 void levelPlanner::plan(std::vector<std::uint32_t>& order, levelSchedule& schedule, int passes,
                         bool search) const
 {
@@ -109,24 +110,31 @@ void levelPlanner::plan(std::vector<std::uint32_t>& order, levelSchedule& schedu
             }
             return false;
         };
-        std::uint32_t tries[] = {SKEW_AIM * mostVisits, skew / 4, skew / 2};
-        std::sort(std::begin(tries), std::end(tries));
-        for (std::uint32_t tried : tries)
+        // Smaller skews first; the first that settles is about as good as
+        // any larger one. One that has not settled still gives a sound
+        // schedule (the last walk runs forward, so every visit follows those
+        // before it), only with the skew its spans need.
+        std::vector<std::uint32_t> best;
+        const std::uint32_t asap = skew;
+        for (std::uint32_t factor : SKEW_AIMS)
         {
-            if (tried < mostVisits || tried >= skew)
-                continue;
+            const std::uint32_t tried = factor * mostVisits;
+            if (tried >= asap)
+                break;
             std::vector<std::uint32_t> l(level);
-            if (!settles(l, tried))
-                continue;
+            const bool settled = settles(l, tried);
             const std::uint32_t found = skewOf(l);
             if (const std::uint64_t c = costOf(l, found); c < cost)
             {
-                level.swap(l);
+                best.swap(l);
                 skew = found;
                 cost = c;
-                break;
             }
+            if (settled)
+                break;
         }
+        if (!best.empty())
+            level.swap(best);
     }
 
     // The levels in use, numbered from 1 without gaps (spans only shrink).

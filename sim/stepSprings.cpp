@@ -199,6 +199,8 @@ void stepArrays::correctSpringsScalar(std::size_t from, std::size_t to)
 // the corrected pairs back together for springs 0-3 and 4-7.
 static_assert(sizeof(vec2) == 2 * sizeof(float), "a position is read as a pair of floats");
 
+namespace
+{
 // Four 64-bit values from base[index[k]]. (The masked form, with every lane
 // on, starts from zeros, where the plain one starts from undefined values.)
 __attribute__((target("avx2"))) inline __m256d gatherPairs(const double* base, __m128i index)
@@ -210,96 +212,115 @@ __attribute__((target("avx2"))) inline __m256d gatherPairs(const double* base, _
 // The lane each of eight springs runs in.
 constexpr int LANE_OF_SPRING[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 
+// Corrects the eight springs with ends ea[0..7] and eb[0..7] and kinds
+// kind[0..7] (numbers of kinds in kindPairs, three doubles each).
+__attribute__((target("avx2"))) inline void correctEight(const double* pairs, const double* kindPairs,
+                                                         const std::uint32_t* ea, const std::uint32_t* eb,
+                                                         __m256i kind)
+{
+    const __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ea));
+    const __m256i ib = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(eb));
+    const __m256 pa03 = _mm256_castpd_ps(gatherPairs(pairs, _mm256_castsi256_si128(ia)));
+    const __m256 pa47 = _mm256_castpd_ps(gatherPairs(pairs, _mm256_extracti128_si256(ia, 1)));
+    const __m256 pb03 = _mm256_castpd_ps(gatherPairs(pairs, _mm256_castsi256_si128(ib)));
+    const __m256 pb47 = _mm256_castpd_ps(gatherPairs(pairs, _mm256_extracti128_si256(ib, 1)));
+    const __m256 ax = _mm256_shuffle_ps(pa03, pa47, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 ay = _mm256_shuffle_ps(pa03, pa47, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256 bx = _mm256_shuffle_ps(pb03, pb47, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 by = _mm256_shuffle_ps(pb03, pb47, _MM_SHUFFLE(3, 1, 3, 1));
+
+    const __m256 dx = _mm256_sub_ps(ax, bx);
+    const __m256 dy = _mm256_sub_ps(ay, by);
+    const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
+    const __m256 coincident = _mm256_cmp_ps(length, _mm256_setzero_ps(), _CMP_EQ_OQ);
+
+    // The kinds' shares, and their rest lengths for the error in double, as
+    // the rest length is, then rounded; the low half of the lanes holds
+    // springs 0 1 4 5, the high half 2 3 6 7.
+    const __m256i at = _mm256_add_epi32(_mm256_slli_epi32(kind, 1), kind); // three doubles a kind
+    const __m256 k03 = _mm256_castpd_ps(gatherPairs(kindPairs, _mm256_castsi256_si128(at)));
+    const __m256 k47 = _mm256_castpd_ps(gatherPairs(kindPairs, _mm256_extracti128_si256(at, 1)));
+    const __m256 sa = _mm256_shuffle_ps(k03, k47, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 sb = _mm256_shuffle_ps(k03, k47, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256i atShuffled = _mm256_permutevar8x32_epi32(at, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+    const __m256d restLow = gatherPairs(kindPairs + 1, _mm256_castsi256_si128(atShuffled));
+    const __m256d restHigh = gatherPairs(kindPairs + 1, _mm256_extracti128_si256(atShuffled, 1));
+    const __m256d lengthLow = _mm256_cvtps_pd(_mm256_castps256_ps128(length));
+    const __m256d lengthHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(length, 1));
+    const __m128 eLow = _mm256_cvtpd_ps(_mm256_sub_pd(restLow, lengthLow));
+    const __m128 eHigh = _mm256_cvtpd_ps(_mm256_sub_pd(restHigh, lengthHigh));
+    const __m256 e = _mm256_set_m128(eHigh, eLow);
+
+    const __m256 nx = _mm256_div_ps(_mm256_sub_ps(bx, ax), length);
+    const __m256 ny = _mm256_div_ps(_mm256_sub_ps(by, ay), length);
+    const __m256 ka = _mm256_mul_ps(sa, e);
+    const __m256 kb = _mm256_mul_ps(sb, e);
+    const __m256 newAx = _mm256_sub_ps(ax, _mm256_mul_ps(nx, ka));
+    const __m256 newAy = _mm256_sub_ps(ay, _mm256_mul_ps(ny, ka));
+    const __m256 newBx = _mm256_add_ps(bx, _mm256_mul_ps(nx, kb));
+    const __m256 newBy = _mm256_add_ps(by, _mm256_mul_ps(ny, kb));
+    // The corrected pairs, springs 0 1 | 2 3 and 4 5 | 6 7. Springs with
+    // coincident ends leave their ends alone; they are not even stored back,
+    // since every switched-off entry joins the spare position to itself and
+    // another thread may be reading it.
+    const __m256 a03 = _mm256_unpacklo_ps(newAx, newAy);
+    const __m256 a47 = _mm256_unpackhi_ps(newAx, newAy);
+    const __m256 b03 = _mm256_unpacklo_ps(newBx, newBy);
+    const __m256 b47 = _mm256_unpackhi_ps(newBx, newBy);
+    const __m128 corrected[4][2] = {
+        {_mm256_castps256_ps128(a03), _mm256_castps256_ps128(b03)},     // springs 0, 1
+        {_mm256_extractf128_ps(a03, 1), _mm256_extractf128_ps(b03, 1)}, // 2, 3
+        {_mm256_castps256_ps128(a47), _mm256_castps256_ps128(b47)},     // 4, 5
+        {_mm256_extractf128_ps(a47, 1), _mm256_extractf128_ps(b47, 1)}, // 6, 7
+    };
+    __m64* const pos = reinterpret_cast<__m64*>(const_cast<double*>(pairs));
+    const int still = _mm256_movemask_ps(coincident); // by lane
+    for (int two = 0; two < 4; ++two)
+    {
+        if (!(still >> LANE_OF_SPRING[2 * two] & 1))
+        {
+            _mm_storel_pi(pos + ea[2 * two], corrected[two][0]);
+            _mm_storel_pi(pos + eb[2 * two], corrected[two][1]);
+        }
+        if (!(still >> LANE_OF_SPRING[2 * two + 1] & 1))
+        {
+            _mm_storeh_pi(pos + ea[2 * two + 1], corrected[two][0]);
+            _mm_storeh_pi(pos + eb[2 * two + 1], corrected[two][1]);
+        }
+    }
+}
+} // namespace
+
+// Eight at a time; the last few of a level too, made up to eight with
+// springs that join the spare position to itself, which nothing corrects.
 __attribute__((target("avx2"))) void stepArrays::correctSpringsAvx2(std::size_t from, std::size_t to)
 {
     const double* const pairs = reinterpret_cast<const double*>(positions.data());
-    vec2* const pos = positions.data();
-    const std::uint32_t* const ea = endA.data();
-    const std::uint32_t* const eb = endB.data();
-    const __m256 zero = _mm256_setzero_ps();
+    const double* const kindPairs = reinterpret_cast<const double*>(byKind ? kinds.data() : ownKind.data());
     const __m256i laneNumbers = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i shuffled = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-    const double* const kindPairs =
-        reinterpret_cast<const double*>(byKind ? kinds.data() : ownKind.data()); // three doubles a kind
     std::size_t i = from;
     for (; i + 8 <= to; i += 8)
     {
-        const __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ea + i));
-        const __m256i ib = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(eb + i));
-        const __m256 pa03 = _mm256_castpd_ps(gatherPairs(pairs, _mm256_castsi256_si128(ia)));
-        const __m256 pa47 = _mm256_castpd_ps(gatherPairs(pairs, _mm256_extracti128_si256(ia, 1)));
-        const __m256 pb03 = _mm256_castpd_ps(gatherPairs(pairs, _mm256_castsi256_si128(ib)));
-        const __m256 pb47 = _mm256_castpd_ps(gatherPairs(pairs, _mm256_extracti128_si256(ib, 1)));
-        const __m256 ax = _mm256_shuffle_ps(pa03, pa47, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m256 ay = _mm256_shuffle_ps(pa03, pa47, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m256 bx = _mm256_shuffle_ps(pb03, pb47, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m256 by = _mm256_shuffle_ps(pb03, pb47, _MM_SHUFFLE(3, 1, 3, 1));
-
-        const __m256 dx = _mm256_sub_ps(ax, bx);
-        const __m256 dy = _mm256_sub_ps(ay, by);
-        const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
-        const __m256 coincident = _mm256_cmp_ps(length, zero, _CMP_EQ_OQ);
-
-        // The kinds of the eight, in spring order, as numbers of doubles.
-        __m256i at;
-        if (byKind)
-            at = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kindOf.data() + i)));
-        else
-            at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(i)), laneNumbers);
-        at = _mm256_add_epi32(_mm256_slli_epi32(at, 1), at);
-        const __m256 k03 = _mm256_castpd_ps(gatherPairs(kindPairs, _mm256_castsi256_si128(at)));
-        const __m256 k47 = _mm256_castpd_ps(gatherPairs(kindPairs, _mm256_extracti128_si256(at, 1)));
-        const __m256 sa = _mm256_shuffle_ps(k03, k47, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m256 sb = _mm256_shuffle_ps(k03, k47, _MM_SHUFFLE(3, 1, 3, 1));
-        // The error in double, as the rest length is, then rounded; the low
-        // half of the lanes holds springs 0 1 4 5, the high half 2 3 6 7.
-        const __m256i atShuffled = _mm256_permutevar8x32_epi32(at, shuffled);
-        const __m256d restLow = gatherPairs(kindPairs + 1, _mm256_castsi256_si128(atShuffled));
-        const __m256d restHigh = gatherPairs(kindPairs + 1, _mm256_extracti128_si256(atShuffled, 1));
-        const __m256d lengthLow = _mm256_cvtps_pd(_mm256_castps256_ps128(length));
-        const __m256d lengthHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(length, 1));
-        const __m128 eLow = _mm256_cvtpd_ps(_mm256_sub_pd(restLow, lengthLow));
-        const __m128 eHigh = _mm256_cvtpd_ps(_mm256_sub_pd(restHigh, lengthHigh));
-        const __m256 e = _mm256_set_m128(eHigh, eLow);
-
-        const __m256 nx = _mm256_div_ps(_mm256_sub_ps(bx, ax), length);
-        const __m256 ny = _mm256_div_ps(_mm256_sub_ps(by, ay), length);
-        const __m256 ka = _mm256_mul_ps(sa, e);
-        const __m256 kb = _mm256_mul_ps(sb, e);
-        const __m256 newAx = _mm256_sub_ps(ax, _mm256_mul_ps(nx, ka));
-        const __m256 newAy = _mm256_sub_ps(ay, _mm256_mul_ps(ny, ka));
-        const __m256 newBx = _mm256_add_ps(bx, _mm256_mul_ps(nx, kb));
-        const __m256 newBy = _mm256_add_ps(by, _mm256_mul_ps(ny, kb));
-        // The corrected pairs, springs 0 1 | 2 3 and 4 5 | 6 7. Springs with
-        // coincident ends leave their ends alone; they are not even stored
-        // back, since every switched-off entry joins the spare position to
-        // itself and another thread may be reading it.
-        const __m256 a03 = _mm256_unpacklo_ps(newAx, newAy);
-        const __m256 a47 = _mm256_unpackhi_ps(newAx, newAy);
-        const __m256 b03 = _mm256_unpacklo_ps(newBx, newBy);
-        const __m256 b47 = _mm256_unpackhi_ps(newBx, newBy);
-        const __m128 pairs[4][2] = {
-            {_mm256_castps256_ps128(a03), _mm256_castps256_ps128(b03)},     // springs 0, 1
-            {_mm256_extractf128_ps(a03, 1), _mm256_extractf128_ps(b03, 1)}, // 2, 3
-            {_mm256_castps256_ps128(a47), _mm256_castps256_ps128(b47)},     // 4, 5
-            {_mm256_extractf128_ps(a47, 1), _mm256_extractf128_ps(b47, 1)}, // 6, 7
-        };
-        const int still = _mm256_movemask_ps(coincident); // by lane
-        for (int two = 0; two < 4; ++two)
-        {
-            const std::size_t s = i + 2 * two;
-            if (!(still >> LANE_OF_SPRING[2 * two] & 1))
-            {
-                _mm_storel_pi(reinterpret_cast<__m64*>(pos + ea[s]), pairs[two][0]);
-                _mm_storel_pi(reinterpret_cast<__m64*>(pos + eb[s]), pairs[two][1]);
-            }
-            if (!(still >> LANE_OF_SPRING[2 * two + 1] & 1))
-            {
-                _mm_storeh_pi(reinterpret_cast<__m64*>(pos + ea[s + 1]), pairs[two][0]);
-                _mm_storeh_pi(reinterpret_cast<__m64*>(pos + eb[s + 1]), pairs[two][1]);
-            }
-        }
+        const __m256i kind =
+            byKind
+                ? _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kindOf.data() + i)))
+                : _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(i)), laneNumbers);
+        correctEight(pairs, kindPairs, endA.data() + i, endB.data() + i, kind);
     }
-    correctSpringsScalar(i, to);
+    if (i == to)
+        return;
+    const std::uint32_t spare = static_cast<std::uint32_t>(pointCount());
+    alignas(32) std::uint32_t a[8];
+    alignas(32) std::uint32_t b[8];
+    alignas(32) std::int32_t kind[8];
+    for (std::size_t k = 0; k < 8; ++k)
+    {
+        const bool real = i + k < to;
+        a[k] = real ? endA[i + k] : spare;
+        b[k] = real ? endB[i + k] : spare;
+        kind[k] =
+            static_cast<std::int32_t>(!real ? (byKind ? kindOf[i] : i) : (byKind ? kindOf[i + k] : i + k));
+    }
+    correctEight(pairs, kindPairs, a, b, _mm256_load_si256(reinterpret_cast<const __m256i*>(kind)));
 }
 #endif

@@ -113,7 +113,7 @@ stepTeam::~stepTeam()
 // spins for a while and then sleeps until the counter moves.
 void stepTeam::sync(int thread)
 {
-    if (threads == 1)
+    if (threads == 1 || alone)
         return;
     std::atomic<std::uint32_t>& mine = arrived[static_cast<std::size_t>(thread)].value;
     const std::uint32_t reached = mine.load(std::memory_order_relaxed) + 1;

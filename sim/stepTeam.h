@@ -41,15 +41,20 @@ public:
     stepTeam(const stepTeam&) = delete;
     stepTeam& operator=(const stepTeam&) = delete;
 
-    int size() const { return threads; }
+    // The threads that run the job on hand.
+    int size() const { return alone ? 1 : threads; }
 
     // Runs job(thread) on every thread of the team, the caller being thread
-    // 0, and returns when all have finished.
-    template <class Job> void run(Job& job)
+    // 0, and returns when all have finished. With `onCaller`, the caller runs
+    // it alone, as thread 0 of a team of one, and the workers sleep on: for
+    // jobs too small to be worth waking them.
+    template <class Job> void run(Job& job, bool onCaller = false)
     {
-        if (threads == 1)
+        if (threads == 1 || onCaller)
         {
+            alone = true;
             job(0);
+            alone = false;
             return;
         }
         start([](void* j, int thread) { (*static_cast<Job*>(j))(thread); }, &job);
@@ -82,6 +87,7 @@ private:
     void await(const counter& c, std::uint32_t target, int thread);
 
     const int threads;
+    bool alone = false;                 // a job on the caller alone is under way
     const bool crowded;                 // more threads than processors: sleep at once
     std::unique_ptr<counter[]> arrived; // barriers each thread has reached
     std::unique_ptr<patience[]> spinFor;

@@ -154,7 +154,7 @@ TEST(determinismTest, threadCountsGiveBitIdenticalResults)
         int threads;
         bool splitSmall;
     };
-    for (threading t : {threading{2, false}, threading{2, true}, threading{3, true}, threading{8, false}})
+    for (threading t : {threading{2, false}, threading{2, true}, threading{3, true}, threading{8, true}})
     {
         SCOPED_TRACE(testing::Message()
                      << t.threads << " threads" << (t.splitSmall ? ", small levels split" : ""));

@@ -50,6 +50,36 @@ TEST(stepTeamTest, syncOrdersEveryRound)
     }
 }
 
+// A job run on the caller alone sees a team of one, whose barriers do not
+// wait for the sleeping workers; the next job has them all again.
+TEST(stepTeamTest, smallJobsRunOnTheCallerAlone)
+{
+    stepTeam team(3);
+    std::vector<int> ran;
+    std::vector<int> sizes;
+    auto job = [&](int thread)
+    {
+        if (thread == 0)
+            sizes.push_back(team.size());
+        team.sync(thread);
+        if (thread == 0)
+            ran.push_back(thread);
+    };
+    team.run(job, true);
+    EXPECT_EQ(sizes, std::vector<int>{1});
+    EXPECT_EQ(ran, std::vector<int>{0});
+    std::atomic<int> calls{0};
+    auto count = [&](int thread)
+    {
+        ++calls;
+        team.sync(thread);
+    };
+    team.run(count);
+    EXPECT_EQ(calls.load(), 3);
+    team.run(count, true);
+    EXPECT_EQ(calls.load(), 4);
+}
+
 // FLOTSIM_THREADS: a whole number of threads in range, or nothing at all;
 // anything else is refused rather than half read.
 TEST(stepTeamTest, threadCountFromTheEnvironment)
