@@ -89,7 +89,7 @@ inline share shareOf(std::size_t count, std::size_t leastShare, int thread, int 
 }
 
 // Runs `passes` passes over a schedule on a team: on every thread, calls
-// visit(pass, from, to) for its share [from, to) of each level of each pass,
+// visit(pass, from, to) for its share [from, to) of the levels of each round,
 // meeting the others between rounds. A round with fewer than leastShare
 // visits per thread runs on thread 0 alone, and consecutive such rounds need
 // no meeting. Shares start at multiples of 8 visits into a level, for the
@@ -134,21 +134,34 @@ void runPasses(const levelSchedule& s, int passes, std::size_t leastShare, stepT
         const std::size_t t = static_cast<std::size_t>(thread);
         if (t >= parts)
             continue;
-        // The same part of every level of the round: levels hold their
-        // visits in array order, which follows the ship's picture, so a
-        // thread keeps to one region of the ship from level to level and
-        // from pass to pass, and its points stay in its own cache.
-        for (std::size_t k = firstPass; k <= lastPass; ++k)
+        // The round's levels laid end to end, pass after pass, cut into equal
+        // parts; a thread's part is a run of whole levels, and at most its
+        // first and last are shared with a neighbour. The passes of a round
+        // lie `skew` levels apart, which on a ship are apart in space too, so
+        // the threads seldom write the same cache line at once, and a point
+        // keeps to one thread through most of a step's passes. (Cutting every
+        // level at its middle instead moved nearly every line of positions
+        // from one processor's cache to the other's in every pass.)
+        const std::size_t lo = total * t / parts;
+        const std::size_t hi = total * (t + 1) / parts;
+        std::size_t before = 0; // the round's visits in the passes before k
+        for (std::size_t k = firstPass; k <= lastPass && before < hi; ++k)
         {
             const std::size_t l = r - k * skew;
             const std::size_t begin = s.levelBegin(l);
             const std::size_t size = s.levelEnd[l] - begin;
-            auto cut = [&](std::size_t i)
-            { return i == parts ? size : std::min(size, (size * i / parts + 4) / 8 * 8); };
-            const std::size_t from = cut(t);
-            const std::size_t to = cut(t + 1);
+            // Where a cut at c visits into the round falls in this level.
+            auto cut = [&](std::size_t c) -> std::size_t
+            {
+                if (c <= before)
+                    return 0;
+                return std::min(size, (c - before + 4) / 8 * 8);
+            };
+            const std::size_t from = t == 0 ? 0 : cut(lo);
+            const std::size_t to = t + 1 == parts ? size : cut(hi);
             if (from < to)
                 visit(static_cast<int>(k), begin + from, begin + to);
+            before += size;
         }
     }
     team.sync(thread);
