@@ -201,31 +201,30 @@ static_assert(sizeof(vec2) == 2 * sizeof(float), "a position is read as a pair o
 
 namespace
 {
-// Four 64-bit values from base[index[k]]. (The masked form, with every lane
-// on, starts from zeros, where the plain one starts from undefined values.)
-__attribute__((target("avx2"))) inline __m256d gatherPairs(const double* base, __m128i index)
+// Four 64-bit values, loaded one by one: on the processors measured, a
+// quarter faster over the whole sweep than a gather.
+__attribute__((target("avx2"))) inline __m256d loadFour(const double* p0, const double* p1, const double* p2,
+                                                        const double* p3)
 {
-    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, index,
-                                    _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+    const __m128d low = _mm_loadh_pd(_mm_load_sd(p0), p1);
+    const __m128d high = _mm_loadh_pd(_mm_load_sd(p2), p3);
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
 }
 
-// The four positions base[index[0..3]], loaded one by one: on the processors
-// measured, a quarter faster over the whole sweep than a gather.
+// The positions base[index[0..3]].
 __attribute__((target("avx2"))) inline __m256 loadPairs(const double* base, const std::uint32_t* index)
 {
-    const __m128d low = _mm_loadh_pd(_mm_load_sd(base + index[0]), base + index[1]);
-    const __m128d high = _mm_loadh_pd(_mm_load_sd(base + index[2]), base + index[3]);
-    return _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1));
+    return _mm256_castpd_ps(loadFour(base + index[0], base + index[1], base + index[2], base + index[3]));
 }
 
 // The lane each of eight springs runs in.
 constexpr int LANE_OF_SPRING[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 
 // Corrects the eight springs with ends ea[0..7] and eb[0..7] and kinds
-// kind[0..7] (numbers of kinds in kindPairs, three doubles each).
-__attribute__((target("avx2"))) inline void correctEight(const double* pairs, const double* kindPairs,
-                                                         const std::uint32_t* ea, const std::uint32_t* eb,
-                                                         __m256i kind)
+// kind[0..7] (each three doubles: the shares as a pair of floats, the rest
+// length and the strength).
+__attribute__((target("avx2"))) inline void correctEight(const double* pairs, const std::uint32_t* ea,
+                                                         const std::uint32_t* eb, const double* const* kind)
 {
     const __m256 pa03 = loadPairs(pairs, ea);
     const __m256 pa47 = loadPairs(pairs, ea + 4);
@@ -244,14 +243,12 @@ __attribute__((target("avx2"))) inline void correctEight(const double* pairs, co
     // The kinds' shares, and their rest lengths for the error in double, as
     // the rest length is, then rounded; the low half of the lanes holds
     // springs 0 1 4 5, the high half 2 3 6 7.
-    const __m256i at = _mm256_add_epi32(_mm256_slli_epi32(kind, 1), kind); // three doubles a kind
-    const __m256 k03 = _mm256_castpd_ps(gatherPairs(kindPairs, _mm256_castsi256_si128(at)));
-    const __m256 k47 = _mm256_castpd_ps(gatherPairs(kindPairs, _mm256_extracti128_si256(at, 1)));
+    const __m256 k03 = _mm256_castpd_ps(loadFour(kind[0], kind[1], kind[2], kind[3]));
+    const __m256 k47 = _mm256_castpd_ps(loadFour(kind[4], kind[5], kind[6], kind[7]));
     const __m256 sa = _mm256_shuffle_ps(k03, k47, _MM_SHUFFLE(2, 0, 2, 0));
     const __m256 sb = _mm256_shuffle_ps(k03, k47, _MM_SHUFFLE(3, 1, 3, 1));
-    const __m256i atShuffled = _mm256_permutevar8x32_epi32(at, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
-    const __m256d restLow = gatherPairs(kindPairs + 1, _mm256_castsi256_si128(atShuffled));
-    const __m256d restHigh = gatherPairs(kindPairs + 1, _mm256_extracti128_si256(atShuffled, 1));
+    const __m256d restLow = loadFour(kind[0] + 1, kind[1] + 1, kind[4] + 1, kind[5] + 1);
+    const __m256d restHigh = loadFour(kind[2] + 1, kind[3] + 1, kind[6] + 1, kind[7] + 1);
     const __m256d lengthLow = _mm256_cvtps_pd(_mm256_castps256_ps128(length));
     const __m256d lengthHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(length, 1));
     const __m128 eLow = _mm256_cvtpd_ps(_mm256_sub_pd(restLow, lengthLow));
@@ -304,30 +301,28 @@ __attribute__((target("avx2"))) void stepArrays::correctSpringsAvx2(std::size_t 
 {
     const double* const pairs = reinterpret_cast<const double*>(positions.data());
     const double* const kindPairs = reinterpret_cast<const double*>(byKind ? kinds.data() : ownKind.data());
-    const __m256i laneNumbers = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // The kind of spring j, three doubles.
+    auto kindOfEntry = [&](std::size_t j) { return kindPairs + 3 * (byKind ? kindOf[j] : j); };
+    const double* kind[8];
     std::size_t i = from;
     for (; i + 8 <= to; i += 8)
     {
-        const __m256i kind =
-            byKind
-                ? _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kindOf.data() + i)))
-                : _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(i)), laneNumbers);
-        correctEight(pairs, kindPairs, endA.data() + i, endB.data() + i, kind);
+        for (std::size_t k = 0; k < 8; ++k)
+            kind[k] = kindOfEntry(i + k);
+        correctEight(pairs, endA.data() + i, endB.data() + i, kind);
     }
     if (i == to)
         return;
     const std::uint32_t spare = static_cast<std::uint32_t>(pointCount());
-    alignas(32) std::uint32_t a[8];
-    alignas(32) std::uint32_t b[8];
-    alignas(32) std::int32_t kind[8];
+    std::uint32_t a[8];
+    std::uint32_t b[8];
     for (std::size_t k = 0; k < 8; ++k)
     {
         const bool real = i + k < to;
         a[k] = real ? endA[i + k] : spare;
         b[k] = real ? endB[i + k] : spare;
-        kind[k] =
-            static_cast<std::int32_t>(!real ? (byKind ? kindOf[i] : i) : (byKind ? kindOf[i + k] : i + k));
+        kind[k] = kindOfEntry(real ? i + k : i);
     }
-    correctEight(pairs, kindPairs, a, b, _mm256_load_si256(reinterpret_cast<const __m256i*>(kind)));
+    correctEight(pairs, a, b, kind);
 }
 #endif
