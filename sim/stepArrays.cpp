@@ -132,8 +132,8 @@ void stepArrays::movePoints(world& w, double dt, float dragShare, int thread)
     for (std::size_t i = mine.from; i < mine.to; ++i)
     {
         if (i + PREFETCH_AHEAD < mine.to)
-            __builtin_prefetch(w.points.raw(i + PREFETCH_AHEAD), 1);
-        point* p = w.points.raw(i);
+            __builtin_prefetch(w.points.raw(slotAt[i + PREFETCH_AHEAD]), 1);
+        point* p = w.points.raw(slotAt[i]);
         p->integrate(dt, dragShare);
         positions[i] = p->position;
         water[i] = p->water;
@@ -148,8 +148,8 @@ void stepArrays::writeBack(world& w, int thread)
     for (std::size_t i = mine.from; i < mine.to; ++i)
     {
         if (i + PREFETCH_AHEAD < mine.to)
-            __builtin_prefetch(w.points.raw(i + PREFETCH_AHEAD), 1);
-        point* p = w.points.raw(i);
+            __builtin_prefetch(w.points.raw(slotAt[i + PREFETCH_AHEAD]), 1);
+        point* p = w.points.raw(slotAt[i]);
         p->position = positions[i];
         p->water = water[i];
     }
@@ -182,7 +182,7 @@ void stepArrays::breakSprings(world& w)
     std::vector<spring*> broken;
     for (const std::vector<std::uint32_t>& found : brokenFound)
         for (std::uint32_t i : found)
-            for (spring* s : w.points[endA[i]]->attachedSprings)
+            for (spring* s : w.points[slotAt[endA[i]]]->attachedSprings)
                 if (s->stepIndex == i)
                 {
                     broken.push_back(s);
@@ -196,8 +196,8 @@ void stepArrays::breakSprings(world& w)
     for (spring* s : broken)
     {
         // Both ends leak from now on, in time for the water step.
-        leaking.push_back(s->a->slot);
-        leaking.push_back(s->b->slot);
+        leaking.push_back(placeOf[s->a->slot]);
+        leaking.push_back(placeOf[s->b->slot]);
         endA[s->stepIndex] = offPoint;
         endB[s->stepIndex] = offPoint;
         delete s;

@@ -11,9 +11,10 @@
 // must receive its corrections in the order of the world's springs. The
 // springs run by level (sim/stepSchedule.h): the springs of one level share
 // no point, so the processor overlaps their work, eight at a time with vector
-// instructions, and the threads split each level. The water passes run on
-// index lists scheduled the same way. The point pass, the break test and the
-// writing back have no order to keep and are simply split among the threads.
+// instructions, and the threads split each round of levels. The water passes
+// run on index lists scheduled the same way. The point pass, the break test
+// and the writing back have no order to keep and are simply split among the
+// threads.
 //
 // The files: sim/stepArrays.cpp the step as a whole, the point pass and
 // breaking; sim/stepSprings.cpp the spring schedule and corrections;
@@ -77,9 +78,14 @@ private:
     std::size_t pointCount() const { return positions.size() - 1; }
 
     std::unique_ptr<stepTeam> team;
-    std::vector<vec2> positions;        // the world's points', in array order, and one more
-    std::vector<double> water;          // every point's water during the step
-    std::vector<std::uint32_t> leaking; // the points that leak, in array order
+    // The step's arrays hold a point at its place, the order in which the
+    // sweeps first reach it (sim/stepSprings.cpp), not at its slot in the
+    // world's array of points.
+    std::vector<std::uint32_t> placeOf; // by slot
+    std::vector<std::uint32_t> slotAt;  // by place
+    std::vector<vec2> positions;        // the world's points', by place, and one more
+    std::vector<double> water;          // every point's water during the step, by place
+    std::vector<std::uint32_t> leaking; // the places of the points that leak, in no order
     // What each thread found in its share: leaking points, broken springs.
     std::vector<std::vector<std::uint32_t>> leakingFound;
     std::vector<std::vector<std::uint32_t>> brokenFound;
@@ -98,7 +104,7 @@ private:
     // The schedule: the springs by level, array order within a level, one
     // array per field so that eight springs load at a time.
     levelSchedule springLevels;
-    std::vector<std::uint32_t> endA; // point indices of the ends
+    std::vector<std::uint32_t> endA; // places of the ends
     std::vector<std::uint32_t> endB;
 
     // What a correction needs besides the ends. A ship has few different
@@ -160,7 +166,7 @@ private:
     // by level, which keeps every point's own sequence of exchanges.
     struct shipWater
     {
-        std::vector<std::uint32_t> linked;    // the points with links, by level
+        std::vector<std::uint32_t> linked;    // the places of the points with links, by level
         std::vector<std::uint32_t> linkStart; // their neighbours: neighbour[linkStart[k]..linkStart[k+1])
         std::vector<std::uint32_t> neighbour;
         std::vector<float> downhillSlope; // per neighbour entry, this step: cosine to gravity if below

@@ -13,6 +13,7 @@ namespace
 {
 using namespace physics;
 constexpr std::size_t MOST_KINDS = 65536; // as many as a two-byte number names
+constexpr std::uint32_t NO_PLACE = ~std::uint32_t(0);
 // Below this, a thread's part of a round of spring levels is not worth a
 // meeting of the threads.
 constexpr std::size_t LEAST_SPRINGS_PER_THREAD = 256;
@@ -68,13 +69,33 @@ void stepArrays::rebuild(world& w)
     for (spring* s : w.springs)
         s->stepIndex = entryOf[k++];
 
+    // Each point's place in the step's arrays: the order in which the sweeps
+    // first reach the points, then the points without springs. A cache line
+    // of positions then holds points the sweeps reach together, which keeps
+    // each line on one thread for most of a step.
+    placeOf.assign(n, NO_PLACE);
+    slotAt.resize(n);
+    std::uint32_t placed = 0;
+    auto place = [&](std::uint32_t slot)
+    {
+        if (placeOf[slot] == NO_PLACE)
+        {
+            placeOf[slot] = placed;
+            slotAt[placed++] = slot;
+        }
+        return placeOf[slot];
+    };
     endA.resize(m);
     endB.resize(m);
     for (std::size_t i = 0; i < m; ++i)
     {
-        endA[i] = ends[2 * order[i]];
-        endB[i] = ends[2 * order[i] + 1];
+        endA[i] = place(ends[2 * order[i]]);
+        endB[i] = place(ends[2 * order[i] + 1]);
     }
+    for (std::uint32_t slot = 0; slot < n; ++slot)
+        place(slot);
+    // The water links name points by place too.
+    waterBuiltFor = ~std::uint64_t(0);
     if (byKind)
     {
         std::vector<springKind>().swap(ownKind);

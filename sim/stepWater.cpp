@@ -74,14 +74,14 @@ void stepArrays::buildShipWater(ship& s, shipWater& out, const shipWater* before
                 hint = before->keyLevel[old];
         }
         out.keys.push_back(q);
-        keys.push_back(q->slot);
+        keys.push_back(placeOf[q->slot]);
         starts.push_back(static_cast<std::uint32_t>(links.size()));
-        touched.assign(1, q->slot);
+        touched.assign(1, keys.back());
         for (point* n : neighbours)
             if (n != q)
             {
-                links.push_back(n->slot);
-                touched.push_back(n->slot);
+                links.push_back(placeOf[n->slot]);
+                touched.push_back(links.back());
             }
         planner.add(touched, hint);
     }
@@ -181,13 +181,13 @@ void stepArrays::moveWater(world& w, double dt, int thread)
             stepShipWater(w, *s, ships[next++], dt, thread);
 }
 
-// ship::admitWater on the arrays: the leaking points of this ship, in the
-// order of its points (creation order, as the array's).
+// ship::admitWater on the arrays: the leaking points of this ship. Each takes
+// in water by itself alone, so the order they come in makes no difference.
 void stepArrays::admitWater(world& w, ship& s, double dt)
 {
     for (std::uint32_t i : leaking)
     {
-        if (!s.points.contains(w.points.raw(i)))
+        if (!s.points.contains(w.points.raw(slotAt[i])))
             continue;
         const vec2 p = positions[i];
         if (!w.isUnderSea(p))
