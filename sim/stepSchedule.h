@@ -136,12 +136,12 @@ void runPasses(const levelSchedule& s, int passes, std::size_t leastShare, stepT
             continue;
         // The round's levels laid end to end, pass after pass, cut into equal
         // parts; a thread's part is a run of whole levels, and at most its
-        // first and last are shared with a neighbour. The passes of a round
-        // lie `skew` levels apart, which on a ship are apart in space too, so
-        // the threads seldom write the same cache line at once, and a point
-        // keeps to one thread through most of a step's passes. (Cutting every
-        // level at its middle instead moved nearly every line of positions
-        // from one processor's cache to the other's in every pass.)
+        // first and last are shared with a neighbour. So the visits to a
+        // point keep to one thread through most of a step's passes, and where
+        // the caller keeps the points in the order the first pass reaches
+        // them, the threads seldom write the same cache line at once. (Cutting
+        // every level at its middle instead moved nearly every line of
+        // positions from one processor's cache to the other's in every pass.)
         const std::size_t lo = total * t / parts;
         const std::size_t hi = total * (t + 1) / parts;
         std::size_t before = 0; // the round's visits in the passes before k
