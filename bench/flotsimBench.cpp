@@ -146,7 +146,10 @@ bool parseThreadCounts(const std::string& text, std::vector<int>& counts)
 }
 
 // Grows a solid ship of aspect 8:5 until a dry step no longer fits in a
-// tick, then narrows the width down to 4 pixels by halving the gap.
+// tick, then narrows the width down to 4 pixels by halving the gap. A size
+// fits if the median of 7 steps fits in any of three tries: other work on
+// the machine only ever slows a step down, and one busy moment should not
+// end the search.
 void findLargestRealTimeShip(const std::filesystem::path& folder, const std::vector<material*>& materials)
 {
     const double tickMs = TICK_DT * 1000;
@@ -154,12 +157,18 @@ void findLargestRealTimeShip(const std::filesystem::path& folder, const std::vec
     auto fits = [&](int width)
     {
         const std::string picture = writeSolidPicture(folder, width, width * 5 / 8);
-        shipFigures f = measureShip("solid", picture, materials, false, 7, 1);
+        bool fitted = false;
+        for (int attempt = 0; attempt < 3 && !fitted; ++attempt)
+        {
+            const shipFigures f = measureShip("solid", picture, materials, false, 7, 1);
+            if (f.stepMs <= tickMs)
+            {
+                fitted = true;
+                best = std::max(best, f.points);
+            }
+        }
         std::filesystem::remove(picture);
-        if (f.stepMs > tickMs)
-            return false;
-        best = std::max(best, f.points);
-        return true;
+        return fitted;
     };
     int fitting = 0;
     int tooBig = 160;
