@@ -222,8 +222,8 @@ static_assert(sizeof(vec2) == 2 * sizeof(float), "a position is read as a pair o
 
 namespace
 {
-// Four 64-bit values, loaded one by one: on the processors measured, a
-// quarter faster over the whole sweep than a gather.
+// Four 64-bit values, loaded one by one: on the processor measured (an AMD
+// EPYC), a quarter faster over the whole sweep than a gather.
 __attribute__((target("avx2"))) inline __m256d loadFour(const double* p0, const double* p1, const double* p2,
                                                         const double* p3)
 {
