@@ -133,11 +133,10 @@ void stepArrays::movePoints(world& w, double dt, float dragShare, int thread)
     {
         if (i + PREFETCH_AHEAD < mine.to)
             __builtin_prefetch(w.points.raw(slotAt[i + PREFETCH_AHEAD]), 1);
-        const std::uint32_t slot = slotAt[i];
-        point* p = w.points.raw(slot);
+        point* p = w.points.raw(slotAt[i]);
         p->integrate(dt, dragShare);
         positions[i] = p->position;
-        water[slot] = p->water;
+        water[i] = p->water;
         if (p->leaking)
             leaks.push_back(static_cast<std::uint32_t>(i));
     }
@@ -150,10 +149,9 @@ void stepArrays::writeBack(world& w, int thread)
     {
         if (i + PREFETCH_AHEAD < mine.to)
             __builtin_prefetch(w.points.raw(slotAt[i + PREFETCH_AHEAD]), 1);
-        const std::uint32_t slot = slotAt[i];
-        point* p = w.points.raw(slot);
+        point* p = w.points.raw(slotAt[i]);
         p->position = positions[i];
-        p->water = water[slot];
+        p->water = water[i];
     }
 }
 

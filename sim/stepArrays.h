@@ -78,14 +78,13 @@ private:
     std::size_t pointCount() const { return positions.size() - 1; }
 
     std::unique_ptr<stepTeam> team;
-    // The positions and the spring schedule hold a point at its place, the
-    // order in which the sweeps first reach it (sim/stepSprings.cpp); the
-    // water and its links, at its slot in the world's array of points, the
-    // order in which the water passes reach the points.
+    // The step's arrays hold a point at its place, the order in which the
+    // sweeps first reach it (sim/stepSprings.cpp), not at its slot in the
+    // world's array of points.
     std::vector<std::uint32_t> placeOf; // by slot
     std::vector<std::uint32_t> slotAt;  // by place
     std::vector<vec2> positions;        // the world's points', by place, and one more
-    std::vector<double> water;          // every point's water during the step, by slot
+    std::vector<double> water;          // every point's water during the step, by place
     std::vector<std::uint32_t> leaking; // the places of the points that leak, in no order
     // What each thread found in its share: leaking points, broken springs.
     std::vector<std::vector<std::uint32_t>> leakingFound;
@@ -167,7 +166,7 @@ private:
     // by level, which keeps every point's own sequence of exchanges.
     struct shipWater
     {
-        std::vector<std::uint32_t> linked;    // the slots of the points with links, by level
+        std::vector<std::uint32_t> linked;    // the places of the points with links, by level
         std::vector<std::uint32_t> linkStart; // their neighbours: neighbour[linkStart[k]..linkStart[k+1])
         std::vector<std::uint32_t> neighbour;
         std::vector<float> downhillSlope; // per neighbour entry, this step: cosine to gravity if below

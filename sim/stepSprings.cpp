@@ -94,6 +94,8 @@ void stepArrays::rebuild(world& w)
     }
     for (std::uint32_t slot = 0; slot < n; ++slot)
         place(slot);
+    // The water links name points by place too.
+    waterBuiltFor = ~std::uint64_t(0);
     if (byKind)
     {
         std::vector<springKind>().swap(ownKind);

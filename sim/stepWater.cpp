@@ -74,14 +74,14 @@ void stepArrays::buildShipWater(ship& s, shipWater& out, const shipWater* before
                 hint = before->keyLevel[old];
         }
         out.keys.push_back(q);
-        keys.push_back(q->slot);
+        keys.push_back(placeOf[q->slot]);
         starts.push_back(static_cast<std::uint32_t>(links.size()));
-        touched.assign(1, q->slot);
+        touched.assign(1, keys.back());
         for (point* n : neighbours)
             if (n != q)
             {
-                links.push_back(n->slot);
-                touched.push_back(n->slot);
+                links.push_back(placeOf[n->slot]);
+                touched.push_back(links.back());
             }
         planner.add(touched, hint);
     }
@@ -129,10 +129,10 @@ void stepArrays::measureSlopesScalar(shipWater& links, vec2 down, std::size_t fr
 {
     for (std::size_t k = from; k < to; ++k)
     {
-        const vec2 q = positions[placeOf[links.linked[k]]];
+        const vec2 q = positions[links.linked[k]];
         for (std::uint32_t j = links.linkStart[k]; j < links.linkStart[k + 1]; ++j)
         {
-            const float c = (positions[placeOf[links.neighbour[j]]] - q).normalise().dot(down);
+            const float c = (positions[links.neighbour[j]] - q).normalise().dot(down);
             links.downhillSlope[j] = c > 0 ? c : NOT_DOWNHILL;
         }
     }
@@ -144,7 +144,6 @@ __attribute__((target("avx2"))) void stepArrays::measureSlopesAvx2(shipWater& li
                                                                    std::size_t from, std::size_t to)
 {
     const float* const base = reinterpret_cast<const float*>(positions.data());
-    const int* const places = reinterpret_cast<const int*>(placeOf.data());
     const __m256 downX = _mm256_set1_ps(down.x);
     const __m256 downY = _mm256_set1_ps(down.y);
     const __m256 zero = _mm256_setzero_ps();
@@ -158,9 +157,9 @@ __attribute__((target("avx2"))) void stepArrays::measureSlopesAvx2(shipWater& li
             measureSlopesScalar(links, down, k, k + 1);
             continue;
         }
-        const vec2 q = positions[placeOf[links.linked[k]]];
-        const __m256i slots = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(links.neighbour.data() + first));
-        const __m256i at = _mm256_slli_epi32(_mm256_i32gather_epi32(places, slots, 4), 1);
+        const vec2 q = positions[links.linked[k]];
+        const __m256i at = _mm256_slli_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(links.neighbour.data() + first)), 1);
         const __m256 dx = _mm256_sub_ps(_mm256_i32gather_ps(base, at, 4), _mm256_set1_ps(q.x));
         const __m256 dy = _mm256_sub_ps(_mm256_i32gather_ps(base + 1, at, 4), _mm256_set1_ps(q.y));
         const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
@@ -188,15 +187,14 @@ void stepArrays::admitWater(world& w, ship& s, double dt)
 {
     for (std::uint32_t i : leaking)
     {
-        const std::uint32_t slot = slotAt[i];
-        if (!s.points.contains(w.points.raw(slot)))
+        if (!s.points.contains(w.points.raw(slotAt[i])))
             continue;
         const vec2 p = positions[i];
         if (!w.isUnderSea(p))
             continue;
-        if (!(water[slot] < INFLOW_STOP))
+        if (!(water[i] < INFLOW_STOP))
             continue;
-        water[slot] = afterInflow(water[slot], seaPressure(w.gravity, p.y), w.waterPressure, dt);
+        water[i] = afterInflow(water[i], seaPressure(w.gravity, p.y), w.waterPressure, dt);
     }
 }
 
