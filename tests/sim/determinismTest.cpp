@@ -1,7 +1,6 @@
 #include "sim/material.h"
-#include "sim/stepArrays.h"
-#include "sim/stepTeam.h"
 #include "sim/world.h"
+#include "tests/support/stepThreading.h"
 #include "tests/support/textShip.h"
 #include "tests/support/worldChecks.h"
 
@@ -141,7 +140,7 @@ TEST(determinismTest, differentScriptsDiverge) { EXPECT_FALSE(runScene(100) == r
 TEST(determinismTest, threadCountsGiveBitIdenticalResults)
 {
     constexpr int STEPS = 40;
-    setStepThreads(1);
+    stepWith({1, false});
     const snapshot alone = runStormScene(STEPS);
     const snapshot untouched = runStormScene(0);
     EXPECT_LT(alone.springs, untouched.springs) << "the scene should have lost springs";
@@ -149,19 +148,11 @@ TEST(determinismTest, threadCountsGiveBitIdenticalResults)
     const std::size_t moved = static_cast<std::size_t>(std::count_if(
         alone.water.begin(), alone.water.end(), [](double water) { return water != 0 && water != 1.3; }));
     EXPECT_GT(moved, alone.water.size() / 10) << "the water should have moved";
-    struct threading
-    {
-        int threads;
-        bool splitSmall;
-    };
     for (threading t : {threading{2, false}, threading{2, true}, threading{3, true}, threading{8, true}})
     {
-        SCOPED_TRACE(testing::Message()
-                     << t.threads << " threads" << (t.splitSmall ? ", small levels split" : ""));
-        setStepThreads(t.threads);
-        splitSmallLevels(t.splitSmall);
+        SCOPED_TRACE(testing::PrintToString(t));
+        stepWith(t);
         EXPECT_TRUE(runStormScene(STEPS) == alone);
     }
-    setStepThreads(0);
-    splitSmallLevels(false);
+    stepAsUsual();
 }

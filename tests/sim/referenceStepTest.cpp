@@ -5,8 +5,8 @@
 
 #include "sim/material.h"
 #include "sim/stepArrays.h"
-#include "sim/stepTeam.h"
 #include "sim/world.h"
+#include "tests/support/stepThreading.h"
 #include "tests/support/textShip.h"
 #include "tests/support/worldChecks.h"
 
@@ -15,7 +15,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -162,34 +161,16 @@ double mostWater(world* w)
 }
 } // namespace
 
-// How many threads step the fast world, and whether even the smallest
-// levels are split among them (else the small scenes here would run almost
-// wholly on one thread, as they should in use). Eight threads on a machine
-// with fewer cores take turns at every meeting, so they split only what is
-// worth it.
-struct threading
-{
-    int threads;
-    bool splitSmall;
-};
-void PrintTo(const threading& t, std::ostream* out)
-{
-    *out << t.threads << (t.threads == 1 ? " thread" : " threads")
-         << (t.splitSmall ? ", small levels split" : "");
-}
-
+// The fast world steps on the parameter's threads. Eight threads on a
+// machine with fewer cores take turns at every meeting, so they split only
+// what is worth it.
 class referenceStepTest : public testing::TestWithParam<threading>
 {
 protected:
-    void SetUp() override
-    {
-        setStepThreads(GetParam().threads);
-        splitSmallLevels(GetParam().splitSmall);
-    }
+    void SetUp() override { stepWith(GetParam()); }
     void TearDown() override
     {
-        setStepThreads(0);
-        splitSmallLevels(false);
+        stepAsUsual();
         limitVectorSweeps(8);
     }
 };
