@@ -108,8 +108,8 @@ TEST(stepTeamTest, threadCountFromTheEnvironment)
     }
 }
 
-// Shares of a level cover it exactly once, start at multiples of eight and
-// leave small counts to few threads.
+// Shares of a count cover it exactly once and leave small counts to few
+// threads.
 TEST(stepTeamTest, sharesCoverEachItemOnce)
 {
     struct shareCase
