@@ -124,7 +124,8 @@ void print(const shipFigures& f)
     std::fflush(stdout);
 }
 
-// "1,2,4" into thread counts; false unless every one is a count a step takes.
+// "1,2,4" into thread counts; false unless every one is a count a step takes
+// (read as FLOTSIM_THREADS is).
 bool parseThreadCounts(const std::string& text, std::vector<int>& counts)
 {
     std::vector<int> parsed;
@@ -132,11 +133,8 @@ bool parseThreadCounts(const std::string& text, std::vector<int>& counts)
     while (at <= text.size())
     {
         const std::size_t comma = std::min(text.find(',', at), text.size());
-        const std::string item = text.substr(at, comma - at);
-        if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos || item.size() > 2)
-            return false;
-        const int n = std::stoi(item);
-        if (n < 1 || n > MOST_STEP_THREADS)
+        const int n = parseStepThreads(text.substr(at, comma - at).c_str());
+        if (n <= 0)
             return false;
         parsed.push_back(n);
         at = comma + 1;
