@@ -6,11 +6,11 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libwxgtk3.2-dev libjsoncpp-dev libgl-dev libgl1-mesa-dri)
-if [ "${1:-}" = "--package" ]; then
+if [ "${1:-}" = "--package" ] || [ "${1:-}" = "--tests" ]; then
     packages+=(dpkg-dev lintian)
 fi
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick xauth desktop-file-utils appstream dpkg-dev clang-14 libclang-rt-14-dev valgrind python3 python3-gi gir1.2-gtk-3.0 x11-utils lintian)
+    packages+=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick xauth desktop-file-utils appstream clang-14 libclang-rt-14-dev valgrind python3 python3-gi gir1.2-gtk-3.0 x11-utils)
 fi
 
 missing=()
