@@ -123,36 +123,43 @@ void stepArrays::step(world& w, double dt)
     w.lastStepTimings.pointPass = pointPass + millisecondsSince(phase);
 }
 
+// Calls visit(place, point) for this thread's share of the points, by
+// place, asking for the point objects a little ahead.
+template <class Visit> void stepArrays::forMyPoints(world& w, int thread, Visit&& visit)
+{
+    const share mine = shareOf(pointCount(), leastShare(LEAST_POINTS_PER_THREAD), thread, team->size());
+    for (std::size_t i = mine.from; i < mine.to; ++i)
+    {
+        if (i + PREFETCH_AHEAD < mine.to)
+            __builtin_prefetch(w.points.raw(slotAt[i + PREFETCH_AHEAD]), 1);
+        visit(i, w.points.raw(slotAt[i]));
+    }
+}
+
 // Each point is integrated, and what the rest of the step needs of it is
 // read while it is at hand: its position, its water and whether it leaks.
 void stepArrays::movePoints(world& w, double dt, float dragShare, int thread)
 {
-    const share mine = shareOf(pointCount(), leastShare(LEAST_POINTS_PER_THREAD), thread, team->size());
     std::vector<std::uint32_t>& leaks = leakingFound[static_cast<std::size_t>(thread)];
-    for (std::size_t i = mine.from; i < mine.to; ++i)
-    {
-        if (i + PREFETCH_AHEAD < mine.to)
-            __builtin_prefetch(w.points.raw(slotAt[i + PREFETCH_AHEAD]), 1);
-        point* p = w.points.raw(slotAt[i]);
-        p->integrate(dt, dragShare);
-        positions[i] = p->position;
-        water[i] = p->water;
-        if (p->leaking)
-            leaks.push_back(static_cast<std::uint32_t>(i));
-    }
+    forMyPoints(w, thread,
+                [&](std::size_t i, point* p)
+                {
+                    p->integrate(dt, dragShare);
+                    positions[i] = p->position;
+                    water[i] = p->water;
+                    if (p->leaking)
+                        leaks.push_back(static_cast<std::uint32_t>(i));
+                });
 }
 
 void stepArrays::writeBack(world& w, int thread)
 {
-    const share mine = shareOf(pointCount(), leastShare(LEAST_POINTS_PER_THREAD), thread, team->size());
-    for (std::size_t i = mine.from; i < mine.to; ++i)
-    {
-        if (i + PREFETCH_AHEAD < mine.to)
-            __builtin_prefetch(w.points.raw(slotAt[i + PREFETCH_AHEAD]), 1);
-        point* p = w.points.raw(slotAt[i]);
-        p->position = positions[i];
-        p->water = water[i];
-    }
+    forMyPoints(w, thread,
+                [&](std::size_t i, point* p)
+                {
+                    p->position = positions[i];
+                    p->water = water[i];
+                });
 }
 
 // Every spring present at the start is tested once. A test reads only

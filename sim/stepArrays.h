@@ -75,6 +75,7 @@ private:
     void testSprings(world& w, int thread);
     void breakSprings(world& w);
     void writeBack(world& w, int thread);
+    template <class Visit> void forMyPoints(world& w, int thread, Visit&& visit);
     std::size_t pointCount() const { return positions.size() - 1; }
 
     std::unique_ptr<stepTeam> team;
