@@ -16,7 +16,8 @@ struct threading
 
 inline void PrintTo(const threading& t, std::ostream* out)
 {
-    *out << t.threads << (t.threads == 1 ? " thread" : " threads") << (t.splitSmall ? ", small levels split" : "");
+    *out << t.threads << (t.threads == 1 ? " thread" : " threads")
+         << (t.splitSmall ? ", small levels split" : "");
 }
 
 // Steps from now on run so.
