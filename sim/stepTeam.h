@@ -12,10 +12,8 @@
 // a barrier does nothing.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -73,18 +71,30 @@ private:
     void work(int thread);
 
     // Each on a cache line of its own, so that a thread spinning on one
-    // does not slow down the writer of another.
+    // does not slow down the writer of another. Any thread may wait for a
+    // counter to reach a value.
     struct alignas(64) counter
     {
-        std::atomic<std::uint32_t> value{0}; // counts on through wrapping around
+        std::atomic<std::uint32_t> value{0};    // counts on through wrapping around
+        std::atomic<std::uint32_t> sleepers{0}; // threads asleep, or about to sleep, on value
     };
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+                      std::atomic<std::uint32_t>::is_always_lock_free,
+                  "a counter's value is the word the kernel sleeps on");
     // A thread's own: how long it spins at a barrier before it sleeps.
     struct alignas(64) patience
     {
         int spins;
     };
-    // Waits until the counter has reached `target`, spinning first.
-    void await(const counter& c, std::uint32_t target, int thread);
+    // Barrier waits: until the counter has reached `target`, spinning first
+    // for as long as the thread's patience lasts.
+    void await(counter& c, std::uint32_t target, int thread);
+    // The two halves of every wait and every wake-up (stepTeam.cpp argues
+    // why no wake-up can be lost between them).
+    static bool spinUntil(const counter& c, std::uint32_t target, int spins);
+    static void sleepUntil(counter& c, std::uint32_t target);
+    static void publish(counter& c, std::uint32_t value);
+    static void countOne(counter& c);
 
     const int threads;
     bool alone = false;                 // a job on the caller alone is under way
@@ -93,14 +103,13 @@ private:
     std::unique_ptr<patience[]> spinFor;
 
     // The job on hand: a new job raises the generation; each worker counts
-    // itself done when it has run it.
+    // itself done when it has run it. The generation is raised once more to
+    // stop the workers.
     jobFunction job = nullptr;
     void* jobContext = nullptr;
     counter generation;
     counter done;
     std::uint32_t jobsGiven = 0;
-    std::mutex sleep;
-    std::condition_variable wake;
     bool stopping = false;
     std::vector<std::thread> workers;
 };

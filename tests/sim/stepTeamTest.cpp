@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -248,5 +253,114 @@ TEST(stepTeamTest, passesRunEveryVisitOnceAndApart)
         for (const std::atomic<int>& r : runs)
             ASSERT_EQ(r.load(), 1);
         EXPECT_EQ(clashes.load(), 0);
+    }
+}
+
+namespace
+{
+// How many barriers each stress run passes: FLOTSIM_STRESS_BARRIERS, for the
+// long runs of the soak script, or the given number (a tenth of it under the
+// sanitizers, which slow every barrier down many times).
+long stressBarriers(long byDefault)
+{
+    const char* text = std::getenv("FLOTSIM_STRESS_BARRIERS");
+    const long n = text ? std::atol(text) : 0;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    byDefault /= 10;
+#endif
+    return n > 0 ? n : byDefault;
+}
+
+// Runs `barriers` barriers on a team of `threads`, in jobs of `perJob`, with
+// random short work between them and, now and then, a thread that dawdles
+// long enough for the others to give up spinning and sleep. A watchdog turns
+// a hang (no thread passing a barrier for `patience`) into a failure that
+// prints how far each thread got, and ends the process, since threads asleep
+// for good cannot be joined.
+void stressBarriers(int threads, long barriers, long perJob, std::chrono::seconds patience)
+{
+    stepTeam team(threads);
+    std::vector<std::atomic<long>> passed(static_cast<std::size_t>(threads));
+    std::mutex m;
+    std::condition_variable finished;
+    bool over = false;
+    std::thread watchdog(
+        [&]
+        {
+            std::vector<long> last(passed.size(), -1);
+            auto still = std::chrono::steady_clock::now();
+            std::unique_lock<std::mutex> hold(m);
+            while (!finished.wait_for(hold, std::chrono::milliseconds(200), [&] { return over; }))
+            {
+                bool moved = false;
+                for (std::size_t t = 0; t < passed.size(); ++t)
+                {
+                    const long now = passed[t].load(std::memory_order_relaxed);
+                    moved |= now != last[t];
+                    last[t] = now;
+                }
+                if (moved)
+                    still = std::chrono::steady_clock::now();
+                else if (std::chrono::steady_clock::now() - still > patience)
+                {
+                    std::cout << "Hung at a barrier: " << threads << " threads, barriers passed by each:";
+                    for (long p : last)
+                        std::cout << ' ' << p;
+                    std::cout << std::endl;
+                    std::_Exit(EXIT_FAILURE);
+                }
+            }
+        });
+    std::atomic<long> wrongRounds{0};
+    std::vector<long> round(static_cast<std::size_t>(threads), 0);
+    for (long first = 0; first < barriers; first += perJob)
+    {
+        const long count = std::min(perJob, barriers - first);
+        auto job = [&](int thread)
+        {
+            std::minstd_rand random(static_cast<unsigned>(first * MOST_STEP_THREADS + thread + 1));
+            for (long i = 0; i < count; ++i)
+            {
+                const unsigned r = static_cast<unsigned>(random());
+                if (r % 512 == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(r % 100));
+                else
+                    for (unsigned k = r % 256; k > 0; --k)
+                        std::atomic_signal_fence(std::memory_order_seq_cst);
+                round[static_cast<std::size_t>(thread)] = first + i;
+                team.sync(thread);
+                // Every other thread has written this round before the
+                // barrier and cannot write the next before the next one.
+                for (long other : round)
+                    if (other != first + i)
+                        ++wrongRounds;
+                team.sync(thread);
+                passed[static_cast<std::size_t>(thread)].store(first + i + 1, std::memory_order_relaxed);
+            }
+        };
+        team.run(job);
+    }
+    {
+        std::lock_guard<std::mutex> hold(m);
+        over = true;
+    }
+    finished.notify_all();
+    watchdog.join();
+    EXPECT_EQ(wrongRounds.load(), 0);
+    for (const std::atomic<long>& p : passed)
+        EXPECT_EQ(p.load(), barriers);
+}
+} // namespace
+
+// Threads that keep going to sleep at the barriers, and the job hand-overs
+// between them: a lost wake-up leaves the team asleep for good. Teams larger
+// than the machine sleep at nearly every barrier.
+TEST(stepTeamTest, barriersNeverLoseAWakeUp)
+{
+    for (int threads : {2, 3, 8})
+    {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        stressBarriers(threads, stressBarriers(threads == 2 ? 100000 : 20000), 1000,
+                       std::chrono::seconds(20));
     }
 }
