@@ -16,9 +16,9 @@
 #include "content/materials.h"
 #include "content/shipLoader.h"
 #include "game/gameController.h"
+#include "sim/engine/stepTeam.h"
 #include "sim/material.h"
-#include "sim/pool.h"
-#include "sim/stepTeam.h"
+#include "sim/storage/pool.h"
 #include "sim/world.h"
 
 #include <algorithm>

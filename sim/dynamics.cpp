@@ -1,6 +1,6 @@
+#include "sim/engine/stepArrays.h"
 #include "sim/material.h"
 #include "sim/physics.h"
-#include "sim/stepArrays.h"
 #include "sim/world.h"
 
 #include <algorithm>
@@ -26,7 +26,7 @@ double world::seaSurfaceAt(double x)
            waveHeight;
 }
 
-// The step itself runs on flat copies of the world (sim/stepArrays.h).
+// The step itself runs on flat copies of the world (sim/engine/stepArrays.h).
 //
 // The step stops a point at the sea floor where it would pass it and leaves
 // its previous position below, so a point that falls onto the floor keeps

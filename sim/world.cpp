@@ -1,7 +1,7 @@
 #include "sim/world.h"
 
-#include "sim/pool.h"
-#include "sim/stepArrays.h"
+#include "sim/engine/stepArrays.h"
+#include "sim/storage/pool.h"
 
 #include <vector>
 

@@ -12,8 +12,8 @@
 // everything that refers to it (a broken spring punctures both of its ends,
 // a destroyed point takes its springs with it).
 
-#include "sim/containers.h"
-#include "sim/pooledSets.h"
+#include "sim/storage/containers.h"
+#include "sim/storage/pooledSets.h"
 #include "sim/vec.h"
 
 #include <cstddef>
@@ -100,7 +100,7 @@ private:
     // Puts every point below the sea floor on it, at rest.
     void setOnRaisedFloor();
 
-    // Flat copies of the world that the step works on; see sim/stepArrays.h.
+    // Flat copies of the world that the step works on; see sim/engine/stepArrays.h.
     std::unique_ptr<stepArrays> arrays;
     // The ocean depth the last step used; none before the first step.
     std::optional<double> floorDepthOfLastStep;

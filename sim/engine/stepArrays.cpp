@@ -1,4 +1,4 @@
-#include "sim/stepArrays.h"
+#include "sim/engine/stepArrays.h"
 
 #include "sim/physics.h"
 #include "sim/world.h"

@@ -9,7 +9,7 @@
 //
 // Spring sweeps. A correction moves both ends of a spring, and every point
 // must receive its corrections in the order of the world's springs. The
-// springs run by level (sim/stepSchedule.h): the springs of one level share
+// springs run by level (sim/engine/stepSchedule.h): the springs of one level share
 // no point, so the processor overlaps their work, eight at a time with vector
 // instructions, and the threads split each round of levels. The water passes
 // run on index lists scheduled the same way. The point pass, the break test
@@ -18,7 +18,7 @@
 //
 // The files: sim/stepArrays.cpp the step as a whole, the point pass and
 // breaking; sim/stepSprings.cpp the spring schedule and corrections;
-// sim/stepWater.cpp the water; sim/stepSchedule.h the levels; sim/stepTeam.h
+// sim/stepWater.cpp the water; sim/engine/stepSchedule.h the levels; sim/engine/stepTeam.h
 // the threads.
 //
 // What stays valid between steps: the point and spring arrays and the level
@@ -30,8 +30,8 @@
 // strengths, which the schedule holds, are taken to stay as the loader made
 // them.
 
-#include "sim/stepSchedule.h"
-#include "sim/stepTeam.h"
+#include "sim/engine/stepSchedule.h"
+#include "sim/engine/stepTeam.h"
 #include "sim/vec.h"
 
 #include <cstddef>

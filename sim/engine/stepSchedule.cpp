@@ -1,4 +1,4 @@
-#include "sim/stepSchedule.h"
+#include "sim/engine/stepSchedule.h"
 
 namespace
 {

@@ -19,7 +19,7 @@
 // its last) keeps every point's visits in order across the passes too; the
 // threads then meet once per round instead of once per level of each pass.
 
-#include "sim/stepTeam.h"
+#include "sim/engine/stepTeam.h"
 
 #include <algorithm>
 #include <cstddef>

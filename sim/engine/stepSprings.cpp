@@ -1,6 +1,6 @@
+#include "sim/engine/stepArrays.h"
 #include "sim/material.h"
 #include "sim/physics.h"
-#include "sim/stepArrays.h"
 #include "sim/world.h"
 
 #include <array>
@@ -156,7 +156,7 @@ stepArrays::springKind stepArrays::kindOfSpring(const spring* s)
     return {share.a, share.b, s->restLength, s->mat->strength};
 }
 
-// The sweeps, round by round of levels (sim/stepSchedule.h).
+// The sweeps, round by round of levels (sim/engine/stepSchedule.h).
 void stepArrays::sweepSprings(int thread)
 {
     runPasses(springLevels, SPRING_PASSES, leastShare(LEAST_SPRINGS_PER_THREAD), *team, thread,

@@ -1,4 +1,4 @@
-#include "sim/stepTeam.h"
+#include "sim/engine/stepTeam.h"
 
 #include <algorithm>
 #include <chrono>

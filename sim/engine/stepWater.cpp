@@ -1,5 +1,5 @@
+#include "sim/engine/stepArrays.h"
 #include "sim/physics.h"
-#include "sim/stepArrays.h"
 #include "sim/world.h"
 
 #include <algorithm>
@@ -199,7 +199,7 @@ void stepArrays::admitWater(world& w, ship& s, double dt)
 }
 
 // The inflow on thread 0, while the others measure the slopes; then the
-// passes, round by round of levels (sim/stepSchedule.h): rounds of downhill
+// passes, round by round of levels (sim/engine/stepSchedule.h): rounds of downhill
 // flow and sharing, then more sharing.
 void stepArrays::stepShipWater(world& w, ship& s, shipWater& links, double dt, int thread)
 {

@@ -1,14 +1,14 @@
 #pragma once
 // Containers of the world's objects.
 //
-// Objects come from pools in creation order (sim/pool.h), so ordering pointers by
+// Objects come from pools in creation order (sim/storage/pool.h), so ordering pointers by
 // address is ordering them by creation. The containers here keep that order in
 // flat arrays, which the step walks forward through memory, and make removal
 // cheap: a big world loses single objects all the time (smashing, breaking),
 // and shifting a large array for each would cost time in proportion to the
 // whole world.
 
-#include "sim/pool.h"
+#include "sim/storage/pool.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -23,7 +23,7 @@
 // only blanks its entry; the blanks are squeezed out, keeping the order of the
 // rest, the next time the array is read as a whole. Reading it therefore always
 // shows a plain array without gaps. Pooled objects are kept as their 32-bit
-// pool numbers (poolPtr, sim/pool.h), others as pointers; either way it hands
+// pool numbers (poolPtr, sim/storage/pool.h), others as pointers; either way it hands
 // out T*.
 template <class T> class objectArray
 {

@@ -1,4 +1,4 @@
-#include "sim/pool.h"
+#include "sim/storage/pool.h"
 
 #include "sim/world.h"
 

@@ -1,13 +1,13 @@
 #pragma once
 // Ordered sets of pooled objects (points, springs, triangles), kept as the
-// objects' numbers in their pools (sim/pool.h) instead of as pointers. A
+// objects' numbers in their pools (sim/storage/pool.h) instead of as pointers. A
 // number orders exactly as the address does, which is creation order, and
 // takes half the room; a big ship holds millions of these entries, so their
 // size is most of what a point costs in memory.
 //
 // Both sets hand out plain pointers: iterating one yields T*.
 
-#include "sim/pool.h"
+#include "sim/storage/pool.h"
 
 #include <algorithm>
 #include <bit>

@@ -3,8 +3,8 @@
 // possible step: every object in array order, one operation at a time, on
 // one thread. Every check runs with 1, 2, 3 and 8 threads.
 
+#include "sim/engine/stepArrays.h"
 #include "sim/material.h"
-#include "sim/stepArrays.h"
 #include "sim/world.h"
 #include "tests/support/stepThreading.h"
 #include "tests/support/textShip.h"

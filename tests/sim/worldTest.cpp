@@ -1,7 +1,7 @@
 #include "sim/world.h"
 
 #include "sim/material.h"
-#include "sim/pool.h"
+#include "sim/storage/pool.h"
 #include "tests/support/textShip.h"
 #include "tests/support/worldChecks.h"
 

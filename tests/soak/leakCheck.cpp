@@ -11,7 +11,7 @@
 //   flotsimLeakCheck PROJECT_FOLDER SHIP_PICTURE [LOADS]
 
 #include "game/gameController.h"
-#include "sim/pool.h"
+#include "sim/storage/pool.h"
 #include "sim/world.h"
 #include "tests/soak/toolStart.h"
 

@@ -3,8 +3,8 @@
 // levels are split among them (else small test scenes would run almost wholly
 // on one thread, as they should in use).
 
-#include "sim/stepArrays.h"
-#include "sim/stepTeam.h"
+#include "sim/engine/stepArrays.h"
+#include "sim/engine/stepTeam.h"
 
 #include <ostream>
 

@@ -1,6 +1,6 @@
-#include "sim/stepTeam.h"
+#include "sim/engine/stepTeam.h"
 
-#include "sim/stepSchedule.h"
+#include "sim/engine/stepSchedule.h"
 
 #include <algorithm>
 #include <array>

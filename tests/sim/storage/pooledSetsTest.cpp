@@ -1,4 +1,4 @@
-#include "sim/pooledSets.h"
+#include "sim/storage/pooledSets.h"
 
 #include "sim/material.h"
 #include "sim/world.h"
