@@ -1,6 +1,7 @@
 #include "app/hullionApp.h"
 
 #include "app/commandLine.h"
+#include "app/displayCheck.h"
 #include "app/hullionFrame.h"
 #include "game/seaTrial.h"
 
@@ -10,6 +11,7 @@
 #include <vector>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/weakref.h>
 
 hullionApp::hullionApp(std::string startupShip) : startupShip(std::move(startupShip)) {}
 
@@ -19,14 +21,37 @@ bool hullionApp::OnInit()
     // report; flush each one, so that a log piped to a file or to another
     // program shows them as they happen, not when a buffer fills.
     std::cout << std::unitbuf;
+    standardOutput = std::cout.rdbuf();
+    outputTee = std::make_unique<lineTee>(standardOutput);
+    std::cout.rdbuf(outputTee.get());
 
     // The ship loader reads PNG pictures through the toolkit.
     wxInitAllImageHandlers();
 
     hullionFrame* frame = new hullionFrame(nullptr, -1, startupShip);
+    // The lines printed while the window was built end with the start-up
+    // ship's; the latest of them is the first message.
+    frame->showMessage(outputTee->lastLine());
+    const wxWeakRef<hullionFrame> window(frame);
+    outputTee->setListener(
+        [window](const std::string& line)
+        {
+            if (window)
+                window->showMessage(line);
+        });
     frame->Show();
     SetTopWindow(frame);
     return true;
+}
+
+int hullionApp::OnExit()
+{
+    if (outputTee)
+    {
+        std::cout.rdbuf(standardOutput);
+        outputTee.reset();
+    }
+    return wxApp::OnExit();
 }
 
 namespace
@@ -78,6 +103,12 @@ int main(int argc, char** argv)
         return runSeaTrialCommand(options);
     case commandAction::run:
         break;
+    }
+    if (const std::string missing = missingDisplay(); !missing.empty())
+    {
+        std::cerr << "flotsim: cannot open a window: " << missing
+                  << "; --sea-trial and --check work without one\n";
+        return EXIT_FAILURE;
     }
     const std::string ship = options.hasShip ? userPath(options.shipPath) : "";
     wxApp::SetInstance(new hullionApp(ship));

@@ -6,6 +6,8 @@
 
 #include "sim/vec.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ constexpr double TICK_DT = 0.02; // simulated seconds per tick
 // mapping of canvas pixels stay finite and tell neighbouring pixels apart.
 constexpr float MIN_ZOOM = 1;
 constexpr float MAX_ZOOM = 10000;
+
+// The share of the canvas a fitted ship fills, leaving a margin of sea and sky.
+constexpr float FIT_SHARE = 0.8f;
 
 class gameController
 {
@@ -45,6 +50,19 @@ public:
     bool loadShipInNewWorld(const std::string& fileName);
     bool canvasHasArea() const; // tools and drawing need a canvas of some size
     void zoomBy(double factor); // scales the zoom, kept within MIN_ZOOM .. MAX_ZOOM
+    // Centres the camera on the bounds of the world's points and zooms so
+    // that they fill FIT_SHARE of the canvas's height or width, whichever
+    // they reach first. False, with nothing changed, when there is no point
+    // or no canvas.
+    bool fitShip();
+    // True when the world has points and the canvas shows none of them.
+    bool shipOutOfView();
+    // Springs lost by overstretching since the ship was loaded; those the
+    // smash tool took are not counted.
+    std::size_t springsBroken();
+    double waterTakenIn(); // water held by all points, in full points
+
+    std::uint64_t settingsVersion = 0; // counts applySettings calls
 
     std::vector<material*> materials; // the catalogue, in file order; owned
     bool mouseLeftDown = false;
@@ -66,4 +84,10 @@ public:
     int canvasWidth = 200;
     int canvasHeight = 200;
     world* currentWorld = nullptr; // owned
+
+private:
+    void countLoadedSprings(); // starts the broken-spring count afresh
+
+    std::size_t springsAtLoad = 0;
+    std::size_t springsSmashed = 0;
 };

@@ -395,20 +395,29 @@ class Flotsim:
     def find_canvas(self):
         """Locates the GL canvas inside the main window from a screenshot.
 
-        The canvas sits 5 pixels inside the window's client area, below the
-        menu bar; everything around it is the window's plain background. So
-        the window's bottom-left pixel gives that background, and the canvas's
-        top edge is where its left column stops being background going up.
+        The canvas sits 5 pixels inside the window's client area, between the
+        menu bar and the status line; the 5 pixel border around it is the
+        window's plain background. So a pixel of the left border gives that
+        background, and the canvas's top and bottom edges are where its left
+        column turns into background going up and down from the middle.
         """
         x, y, w, h = self.geometry(self.window)
         shot = self.screenshot()
-        background = shot.pixel(x + 1, y + h - 2)
-        left, right, bottom = x + 5, x + w - 5, y + h - 5
-        if close(shot.pixel(left + 1, bottom - 2), background, 2):
+        middle = y + h // 2
+        background = shot.pixel(x + 2, middle)
+        left, right = x + 5, x + w - 5
+
+        def canvas_at(row):
+            return not close(shot.pixel(left + 1, row), background, 2)
+
+        if not canvas_at(middle):
             return None  # nothing drawn yet
-        top = bottom - 1
-        while top > y and not close(shot.pixel(left + 1, top - 1), background, 2):
+        top = middle
+        while top > y and canvas_at(top - 1):
             top -= 1
+        bottom = middle + 1
+        while bottom < y + h and canvas_at(bottom):
+            bottom += 1
         if bottom - top < 100:
             return None
         self.canvas = (left, top, right - left, bottom - top)
