@@ -294,7 +294,7 @@ void hullionFrame::fitStatusFields(bool shrink)
     for (int field = FIELD_STATE; field < FIELD_COUNT; ++field)
     {
         const wxString text = bar->GetStatusText(field);
-        widths[field] = text.empty() ? 0 : bar->GetTextExtent(text).x + margin;
+        widths[field] = (text.empty() ? 0 : bar->GetTextExtent(text).x) + margin;
         if (!shrink)
             widths[field] = std::max(widths[field], bar->GetStatusWidth(field));
         changed = changed || widths[field] != bar->GetStatusWidth(field);

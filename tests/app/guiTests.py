@@ -730,18 +730,20 @@ ARGUMENTS = {
 TESTS = {name[len("test_"):]: fn for name, fn in globals().items() if name.startswith("test_")}
 
 
-def main():
+def run(tests, worlds, arguments):
+    """Runs the test named on the command line from tests (name to function)
+    with its world (name to a prepare function) and program arguments."""
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("test", choices=sorted(TESTS))
+    parser.add_argument("test", choices=sorted(tests))
     parser.add_argument("--flotsim", required=True)
     parser.add_argument("--keep")
     args = parser.parse_args()
     started = time.monotonic()
-    f = g.Flotsim(args.flotsim, keep=args.keep, prepare=WORLDS.get(args.test), args=ARGUMENTS.get(args.test, ()))
+    f = g.Flotsim(args.flotsim, keep=args.keep, prepare=worlds.get(args.test), args=arguments.get(args.test, ()))
     try:
         print("flotsim up on display %s in %.1f s, canvas %s, a frame every %.3f s" %
               (f.x.display, time.monotonic() - started, f.canvas, f.frame_time))
-        TESTS[args.test](f)
+        tests[args.test](f)
         f.check_alive() if args.test != "about_and_quit" else None
         print("%s passed in %.1f s" % (args.test, time.monotonic() - started))
         return 0
@@ -759,4 +761,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(TESTS, WORLDS, ARGUMENTS))
