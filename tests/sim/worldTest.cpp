@@ -226,6 +226,7 @@ TEST_F(worldTest, cascadeKeepsTheWorldConsistentUnderSmashingAndBreaking)
     brittle.strength = 0.5f; // breaks at 0.5 % stretch with world strength 0.01
     buildBlock(w, 30, 12, &brittle);
     buildTextShip(w, {"HHHH", "H..H", "HHHH"}, {{'H', &hull}});
+    const std::size_t springsAtFirst = w->springs.size();
     for (int step = 0; step < 150; ++step)
     {
         if (step % 10 == 0)
@@ -234,6 +235,6 @@ TEST_F(worldTest, cascadeKeepsTheWorldConsistentUnderSmashingAndBreaking)
             w->grab(vec2(40, 20));
         w->update(0.02);
     }
-    EXPECT_LT(w->springs.size(), 2000u); // something broke
+    EXPECT_LT(w->springs.size(), springsAtFirst) << "neither the smashes nor the stretching took a spring";
     expectConsistent(w);
 }
