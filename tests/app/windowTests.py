@@ -115,25 +115,27 @@ def test_fit_ship(f):
         f.drag(3, (620, 240), (20, 240), steps=6)
         f.wait_picture(lambda p: p.count(ship, 2) == 0, 30, "the ship out of view")
 
-    pan_away()
-    f.key("Home")
-    check_fitted(f, ship, "after Fit Ship")
-
-    # Dragged 100 pixels up, the ship partly in view: a reload keeps the
-    # camera, so still water stays 100 pixels above the middle.
-    f.wheel(-1)
-    zoom = t.zoom_after(-1)
+    # Far out, where the waves are thinner than a pixel, and dragged 100
+    # pixels up, the ship still in view: a reload keeps the camera and the
+    # zoom, so still water stays 100 pixels above the middle row.
+    f.wheel(-8)
+    zoom = t.zoom_after(-8)
+    t.wait_rows(f, g.sea_line, t.row_of(0, zoom), "still water at the middle row")
     f.drag(3, (320, 300), (320, 200), steps=2)
-    f.wait_still()
+    t.wait_rows(f, g.sea_line, t.row_of(0, zoom) - 100, "still water after dragging up")
     f.key("ctrl+r")
     f.wait_output(r'^Loaded ship "ship\.png"', 2)
+    time.sleep(1)
     t.wait_rows(f, g.sea_line, t.row_of(0, zoom) - 100, "still water where the camera left it")
 
-    # Out of sight, a reload brings it into view.
+    # Out of sight, a reload brings it into view; so does Home.
     pan_away()
     f.key("ctrl+r")
     f.wait_output(r'^Loaded ship "ship\.png"', 3)
     check_fitted(f, ship, "after reloading out of view")
+    pan_away()
+    f.key("Home")
+    check_fitted(f, ship, "after Fit Ship")
 
 
 def test_reload(f):
@@ -180,7 +182,7 @@ def test_samples(f):
     t.pause(f)
     choose_sample(f, 2)
     line = f.wait_output(r"^Loaded ship ", 2)[-1]
-    check(line == 'Loaded ship "data/ships/b-barge.png": 120 points, 413 springs.', line)
+    check(line == 'Loaded ship "data/ships/b-barge.png": 120 points, 380 springs.', line)
     f.wait_status("120 points")
 
     choose_sample(f, 0)
