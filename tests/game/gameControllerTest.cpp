@@ -226,3 +226,118 @@ TEST(gameControllerTest, zoomStaysWithinItsRange)
     EXPECT_EQ(game.zoom, 30);
 }
 } // namespace
+
+namespace
+{
+// Fit Ship centres the camera on the points' bounds and zooms so that the
+// tighter of height and width fills FIT_SHARE of the canvas (800 x 600, so
+// a zoom of z shows 2z high and 8z/3 wide); without points nothing moves.
+TEST(gameControllerTest, fitShipFillsTheCanvasWithThePoints)
+{
+    struct fitCase
+    {
+        std::vector<vec2> points;
+        bool fitted;
+        float camX, camY, zoom;
+    };
+    const fitCase cases[] = {
+        {{{-40, 0}, {40, 10}}, true, 0, 5, 37.5f},                  // wide: 80 units fill 0.8 of 8z/3
+        {{{100, -30}, {104, 30}}, true, 102, 0, 37.5f},             // tall: 60 units fill 0.8 of 2z
+        {{{500, 500}}, true, 500, 500, MIN_ZOOM},                   // one point: the closest view
+        {{{-2e4f, 0}, {0, 0}, {2e4f, 1}}, true, 0, 0.5f, MAX_ZOOM}, // wider than the widest view
+        {{}, false, 7, 8, 30},                                      // no points: the camera stays
+    };
+    for (const fitCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.points.size() << " points, camera " << c.camX << "," << c.camY);
+        gameController game;
+        game.canvasWidth = 800;
+        game.canvasHeight = 600;
+        game.camX = 7;
+        game.camY = 8;
+        game.zoom = 30;
+        for (vec2 at : c.points)
+            new point(game.currentWorld, at, nullptr, 1);
+        EXPECT_EQ(game.fitShip(), c.fitted);
+        EXPECT_FLOAT_EQ(game.camX, c.camX);
+        EXPECT_FLOAT_EQ(game.camY, c.camY);
+        EXPECT_FLOAT_EQ(game.zoom, c.zoom);
+        EXPECT_FALSE(game.shipOutOfView());
+    }
+}
+
+// A ship is out of view only when none of its points is on the canvas; a
+// single point just inside an edge keeps it in view.
+TEST(gameControllerTest, shipOutOfViewWhenNoPointIsVisible)
+{
+    struct viewCase
+    {
+        vec2 at;
+        bool out;
+    };
+    const viewCase cases[] = {
+        // canvas 800 x 600 at zoom 30 around (0, 0): x within 40, y within 30
+        {{0, 0}, false},      // the middle
+        {{39.9f, 0}, false},  // just inside the right edge
+        {{0, -29.9f}, false}, // just inside the bottom
+        {{40.1f, 0}, true},   // just outside the right edge
+        {{0, 30.1f}, true},   // just above the top
+        {{-500, 0}, true},    // far away
+    };
+    for (const viewCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "point at " << c.at.x << "," << c.at.y);
+        gameController game;
+        game.canvasWidth = 800;
+        game.canvasHeight = 600;
+        game.zoom = 30;
+        new point(game.currentWorld, vec2(-500, 0), nullptr, 1);
+        if (!c.out || c.at.x != -500)
+            new point(game.currentWorld, c.at, nullptr, 1);
+        EXPECT_EQ(game.shipOutOfView(), c.out);
+    }
+}
+
+// Springs taken by the smash tool are not broken ones; those lost by
+// overstretching are, counted from the load on.
+TEST(gameControllerTest, springsBrokenLeavesOutTheSmashedOnes)
+{
+    gameController game;
+    game.canvasWidth = 800;
+    game.canvasHeight = 600;
+    game.running = false;
+    world& w = *game.currentWorld;
+    point* a = new point(&w, vec2(0, 0), nullptr, 1);
+    point* b = new point(&w, vec2(1, 0), nullptr, 1);
+    point* c = new point(&w, vec2(30, 0), nullptr, 1);
+    point* d = new point(&w, vec2(31, 0), nullptr, 1);
+    new spring(&w, a, b, nullptr);
+    spring* stretched = new spring(&w, c, d, nullptr);
+    new spring(&w, b, c, nullptr);
+    game.loadShip("no such picture.png"); // adds nothing: the springs above count as loaded
+    EXPECT_EQ(game.springsBroken(), 0u);
+
+    // Smash at pixel (400, 300), world (0, 0): point a and its spring go.
+    game.mouseX = 400;
+    game.mouseY = 300;
+    game.mouseLeftDown = true;
+    game.update();
+    game.mouseLeftDown = false;
+    EXPECT_EQ(w.springs.size(), 2u);
+    EXPECT_EQ(game.springsBroken(), 0u);
+
+    delete stretched; // as the breaking pass removes an overstretched spring
+    EXPECT_EQ(game.springsBroken(), 1u);
+}
+
+// The water held by every point, in full points.
+TEST(gameControllerTest, waterTakenInSumsThePoints)
+{
+    gameController game;
+    EXPECT_EQ(game.waterTakenIn(), 0);
+    const double amounts[] = {0.25, 1, 1.5};
+    for (double water : amounts)
+        (new point(game.currentWorld, vec2(0, 0), nullptr, 1))->water = water;
+    EXPECT_DOUBLE_EQ(game.waterTakenIn(), 2.75);
+}
+} // namespace
