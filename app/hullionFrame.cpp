@@ -277,8 +277,11 @@ void hullionFrame::showMessage(const std::string& line)
 
 void hullionFrame::buildStatusLine()
 {
-    // No size grip: the window's own border resizes it, and the message needs the room.
-    CreateStatusBar(FIELD_COUNT, wxSTB_DEFAULT_STYLE & ~wxSTB_SIZEGRIP);
+    // No size grip: the window's own border resizes it, and the message needs
+    // the room. A message too long is cut in the middle, so that both what
+    // happened and the end of a file name with the reason stay readable.
+    CreateStatusBar(FIELD_COUNT,
+                    (wxSTB_DEFAULT_STYLE & ~(wxSTB_SIZEGRIP | wxSTB_ELLIPSIZE_END)) | wxSTB_ELLIPSIZE_MIDDLE);
     fitStatusFields(true);
 }
 

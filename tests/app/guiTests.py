@@ -201,7 +201,7 @@ def test_pause(f):
     f.wait_change(running, 10)
     f.key("ctrl+p")
     first = f.wait_still()
-    time.sleep(max(1.0, 10 * f.frame_time))  # many ticks, each drawing a frame
+    time.sleep(max(1.0, 10 * f.frame_time))  # many ticks' time
     second = f.canvas_shot()
     check(first.data == second.data, "frames taken a second apart while paused are identical")
     f.key("ctrl+p")

@@ -29,7 +29,15 @@ WIDE = (1010, 560)  # a window wide enough for long messages beside the figures
 def widen(f):
     """Makes the main window wide, so that long messages show."""
     f.xdotool("windowsize", "--sync", f.window, *WIDE)
-    g.wait_until(lambda: (f.find_canvas() or (0, 0, 0, 0))[2] == WIDE[0] - 10, 30, "the canvas to widen")
+    previous = None
+
+    def settled():
+        # The same canvas twice, at the new width: the resize has been drawn.
+        nonlocal previous
+        found, previous = previous, f.find_canvas()
+        return found and found == previous and found[2] == WIDE[0] - 10
+
+    g.wait_until(settled, 30, "the canvas to widen", interval=0.5)
 
 
 def clock_shown(f):
@@ -51,7 +59,7 @@ def test_status_line(f):
     loaded = f.wait_output(r'^Loaded ship "ship\.png": 400 points')[0]
     widen(f)
     f.wait_status(loaded, "Running", "400 points", "0 broken", "Water 0.0")
-    f.wait_status("Time 0:02", timeout=60)
+    g.wait_until(lambda: (clock_shown(f) or 0) >= 2, 60, "the clock to reach 0:02")
 
     f.key("ctrl+p")
     f.wait_status("Paused", "Speed 0%")
@@ -64,7 +72,8 @@ def test_status_line(f):
     print("paused at 0:%02d, still so 3 s later" % paused_at)
 
     f.key("ctrl+p")
-    f.wait_status("Running", "Time 0:%02d" % (paused_at + 2), timeout=60)
+    f.wait_status("Running")
+    g.wait_until(lambda: (clock_shown(f) or 0) > paused_at, 60, "the clock to go on")
     check(not any(f.status_shows(["Paused", "Speed 0%"])), "running again")
 
     # A damaged picture: its error line, exactly as printed, and no dialog.
@@ -76,8 +85,9 @@ def test_status_line(f):
     t.load_through_dialog(f, damaged)
     error = f.wait_output(r"^Error: ")[0]
     check(error == 'Error: could not read ship picture "%s": damaged or unsupported PNG' % damaged, error)
-    # The message's end may be cut short for room; up to the file name it shows.
-    f.wait_status(error[:error.index('": ') + 1])
+    # A message too long for its room is cut in the middle; its beginning
+    # and its end show.
+    f.wait_status(error[:error.index('"') + 3], error[error.rindex(".png"):])
     time.sleep(1)
     check(len(visible_windows(f)) == 1, "one window, no dialog: %s" % visible_windows(f))
     print("status line shows: %s" % error)
