@@ -171,8 +171,6 @@ def samples_world(folder):
     os.makedirs(os.path.join(folder, "data", "ships"))
     t.block_picture(os.path.join(folder, "data", "ships", "a-raft.png"), t.TIMBER, 24, 6)
     t.block_picture(os.path.join(folder, "data", "ships", "b-barge.png"), t.TIMBER, 30, 4)
-    with open(os.path.join(folder, "data", "ships", "notes.txt"), "w") as notes:
-        notes.write("not a picture\n")
 
 
 def choose_sample(f, index):
