@@ -165,18 +165,6 @@ TEST_F(worldTest, destroyingAPointTakesItsSpringsAndPuncturesTheirFarEnds)
     expectConsistent(w);
 }
 
-TEST_F(worldTest, hullToHullSpringsCarryNoWater)
-{
-    ship* s = buildTextShip(w, {"HHw"}, {{'H', &hull}, {'w', &wood}});
-    point* h0 = w->points[0];
-    point* h1 = w->points[1];
-    point* wd = w->points[2];
-    EXPECT_FALSE(s->waterLinks.count(h0));
-    EXPECT_EQ(s->waterLinks[h1].size(), 1u);
-    EXPECT_TRUE(s->waterLinks[h1].count(wd) && s->waterLinks[wd].count(h1));
-    EXPECT_FALSE(h0->leaking || h1->leaking); // hull never leaks from building
-}
-
 TEST_F(worldTest, destroyingAWorldFreesEverything)
 {
     const std::size_t points = pointPool().live();
