@@ -259,6 +259,7 @@ class Flotsim:
             prepare(workdir)
         self.workdir = workdir
         self.canvas = None
+        self.text_drawings = {}  # text to its shape, as text_shapes gives it
         try:
             # The server answers before the program starts, so that a program
             # that cannot reach it points at the program.
@@ -474,7 +475,7 @@ class Flotsim:
     def text_shapes(self, *texts):
         """How the toolkit draws each text: lists of (dy, dx, ink) for its
         pixels, from the top-left of its inked box, ink 0 to 255."""
-        shapes = self.__dict__.setdefault("_shapes", {})
+        shapes = self.text_drawings
         missing = [t for t in texts if t not in shapes]
         if missing:
             out = subprocess.run(["/usr/bin/python3", RENDER_TEXT] + missing, env=self.env, stdout=subprocess.PIPE,
