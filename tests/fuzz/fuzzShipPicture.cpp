@@ -16,8 +16,10 @@
 namespace
 {
 // Large pictures only cost time (the loader's own size limit is tested
-// elsewhere); a fuzz input stays small so that one run takes milliseconds.
-constexpr std::uint64_t FUZZ_MAX_PIXELS = 64 * 1024;
+// elsewhere), and an input that takes seconds counts as a finding: a fully
+// painted 64 x 64 ship, the most this lets through, takes about a second in
+// the sanitized build, a 128 x 128 one five.
+constexpr std::uint64_t FUZZ_MAX_PIXELS = 64 * 64;
 constexpr int STEPS = 5;
 constexpr int SMASH_STEP = 2;
 constexpr int GRAB_FROM_STEP = 3;
