@@ -437,10 +437,16 @@ def test_load_bad_picture(f):
         head = picture.read(16)
     with open(huge, "wb") as picture:  # declares 3000 x 3000 pixels
         picture.write(head + (3000).to_bytes(4, "big") * 2 + b"\x08\x02\x00\x00\x00")
+    overrun = os.path.join(f.tmp, "overrun.png")
+    with open(damaged, "rb") as picture:
+        start = picture.read(33)  # the signature and the header chunk
+    with open(overrun, "wb") as picture:  # a data chunk declaring 1.6 GB, then the file ends
+        picture.write(start + (1626807576).to_bytes(4, "big") + b"IDAT" + bytes(64))
     cases = [
         (damaged, 'Error: could not read ship picture "%s": damaged or unsupported PNG' % damaged),
         (photo, 'Error: could not read ship picture "%s": not a PNG picture' % photo),
         (huge, 'Error: ship picture "%s" has 9000000 pixels, more than the limit of 4194304; not loaded' % huge),
+        (overrun, 'Error: could not read ship picture "%s": damaged or unsupported PNG' % overrun),
     ]
     for number, (path, error) in enumerate(cases, 1):
         load_through_dialog(f, path)

@@ -6,6 +6,7 @@
 #include "game/gameController.h"
 #include "sim/world.h"
 #include "tests/fuzz/fuzzSupport.h"
+#include "tests/support/pngChunks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,41 +16,14 @@
 namespace
 {
 // Large pictures only cost time (the loader's own size limit is tested
-// elsewhere); a fuzz input stays small so that one run takes milliseconds.
-constexpr std::uint64_t FUZZ_MAX_PIXELS = 64 * 1024;
+// elsewhere), and an input that takes seconds counts as a finding: a fully
+// painted 64 x 64 ship, the most this lets through, takes about a second in
+// the sanitized build, a 128 x 128 one five.
+constexpr std::uint64_t FUZZ_MAX_PIXELS = 64 * 64;
 constexpr int STEPS = 5;
 constexpr int SMASH_STEP = 2;
 constexpr int GRAB_FROM_STEP = 3;
 const vec2 GRAB_AT(0, 6);
-
-constexpr std::size_t SIGNATURE_BYTES = 8;
-constexpr std::size_t CHUNK_OVERHEAD = 12; // length, type, CRC
-
-std::uint32_t readBig32(const std::uint8_t* b)
-{
-    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
-}
-
-void writeBig32(std::uint8_t* b, std::uint32_t v)
-{
-    b[0] = static_cast<std::uint8_t>(v >> 24);
-    b[1] = static_cast<std::uint8_t>(v >> 16);
-    b[2] = static_cast<std::uint8_t>(v >> 8);
-    b[3] = static_cast<std::uint8_t>(v);
-}
-
-// The checksum of PNG chunks: CRC-32, polynomial 0xEDB88320 (reflected).
-std::uint32_t chunkCrc(const std::uint8_t* bytes, std::size_t size)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i)
-    {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
 
 // Mutated chunks almost always fail their checksum, and the decoder stops
 // there. Recomputing the checksums lets half of the inputs (those of even
@@ -57,13 +31,14 @@ std::uint32_t chunkCrc(const std::uint8_t* bytes, std::size_t size)
 // damaged-file path.
 void repairChecksums(std::vector<std::uint8_t>& png)
 {
+    using namespace pngChunks;
     std::size_t at = SIGNATURE_BYTES;
     while (at + CHUNK_OVERHEAD <= png.size())
     {
         const std::size_t length = readBig32(&png[at]);
         if (length > png.size() - at - CHUNK_OVERHEAD)
             return;
-        writeBig32(&png[at + 8 + length], chunkCrc(&png[at + 4], length + 4));
+        writeBig32(&png[at + 8 + length], crc(&png[at + 4], length + 4));
         at += length + CHUNK_OVERHEAD;
     }
 }
@@ -73,7 +48,7 @@ std::uint64_t declaredPixels(const std::vector<std::uint8_t>& png)
 {
     if (png.size() < 24)
         return 0;
-    return std::uint64_t(readBig32(&png[16])) * readBig32(&png[20]);
+    return std::uint64_t(pngChunks::readBig32(&png[16])) * pngChunks::readBig32(&png[20]);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "sim/material.h"
 #include "sim/world.h"
 #include "tests/content/contentTestSupport.h"
+#include "tests/support/pngChunks.h"
 
 #include <cmath>
 #include <fstream>
@@ -131,6 +132,9 @@ TEST(gameControllerTest, loadShipInNewWorldKeepsTheWorldWhenThePictureFails)
          "Error: could not read ship picture \"cut.png\": damaged or unsupported PNG\n"},
         {"huge.png", huge,
          "Error: ship picture \"huge.png\" has 9000000 pixels, more than the limit of 4194304; not loaded\n"},
+        // the header, then a data chunk declaring 1.6 GB that the file does not hold
+        {"overrun.png", pngBytes.substr(0, 33) + pngChunks::big32(1626807576) + "IDAT",
+         "Error: could not read ship picture \"overrun.png\": damaged or unsupported PNG\n"},
     };
     for (const newWorldCase& c : cases)
     {
