@@ -82,7 +82,19 @@ std::uint64_t declaredPixels(const std::vector<std::uint8_t>& png)
         return 0;
     return std::uint64_t(readBig32(&png[16])) * readBig32(&png[20]);
 }
+} // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    const std::filesystem::path catalogue = std::filesystem::path(FLOTSIM_DATA_DIR) / "materials.json";
+    if (!fuzzSupport::prepare())
+        return 1;
+    std::filesystem::copy_file(catalogue, "data/materials.json");
+    return 0;
+}
+
+namespace
+{
 // The check of the picture against the ship the loader built from it.
 void compareCheck(const gameController& game, const world& w)
 {
@@ -108,15 +120,6 @@ void compareCheck(const gameController& game, const world& w)
     std::abort();
 }
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    const std::filesystem::path catalogue = std::filesystem::path(FLOTSIM_DATA_DIR) / "materials.json";
-    if (!fuzzSupport::prepare())
-        return 1;
-    std::filesystem::copy_file(catalogue, "data/materials.json");
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
