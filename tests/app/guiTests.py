@@ -422,7 +422,8 @@ def test_tool_released_elsewhere(f):
 
 def test_load_bad_picture(f):
     """Pictures that cannot be used leave the ship where it is: only an
-    error line naming the file, no load line, the same picture on screen."""
+    error line naming the file, no load line, the same picture on screen.
+    A picture painted one colour step off the catalogue is such a picture."""
     f.wait_output(r'^Loaded ship "ship\.png": 400 points')
     still = pause(f)
     damaged = os.path.join(f.tmp, "damaged.png")
@@ -437,10 +438,14 @@ def test_load_bad_picture(f):
         head = picture.read(16)
     with open(huge, "wb") as picture:  # declares 3000 x 3000 pixels
         picture.write(head + (3000).to_bytes(4, "big") * 2 + b"\x08\x02\x00\x00\x00")
+    off = os.path.join(f.tmp, "off.png")
+    block_picture(off, (TIMBER[0] + 1,) + TIMBER[1:], 40, 12)
     cases = [
         (damaged, 'Error: could not read ship picture "%s": damaged or unsupported PNG' % damaged),
         (photo, 'Error: could not read ship picture "%s": not a PNG picture' % photo),
         (huge, 'Error: ship picture "%s" has 9000000 pixels, more than the limit of 4194304; not loaded' % huge),
+        (off, 'Error: ship picture "%s" has no pixel of a catalogued colour; not loaded (near misses: #B17040 '
+              'for Test Timber #B07040, 480 pixels)' % off),
     ]
     for number, (path, error) in enumerate(cases, 1):
         load_through_dialog(f, path)
@@ -609,6 +614,15 @@ def test_command_line(f):
          r"holed at 5 s(.|\n)*sank              at [0-9.]+ s\nDid not float intact\.\n$", r"^$"),
         (["--sea-trial", "ship.png", "--seconds", "0"], 2, r"^$",
          r"^flotsim: --seconds takes a number of seconds above 0"),
+        # The ship check: the plated box has nothing to warn of; the named
+        # timber block leaks along its bottom; a missing picture is status 2,
+        # and so is --check without one.
+        (["--check", "ship.png"], 0, r'\nShip check "ship\.png": floats at a draft of [0-9.]+; no warnings; '
+                                     r'no hints\.\n$', r"^$"),
+        (["--check", NAMED_SHIP], 1, r"\nWarning: [0-9]+ leaks below the waterline, the lowest at \(0, 5\)",
+         r"^$"),
+        (["--check", "missing.png"], 2, r'\nError: could not open ship picture "missing\.png"', r"^$"),
+        (["--check"], 2, r"^$", r"^flotsim: --check needs a ship picture\n"),
     ]
     for args, status, out, err in cases:
         got = without_display(f, *args)
