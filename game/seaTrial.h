@@ -86,10 +86,11 @@ struct rigidFit
 rigidFit fitRigid(const std::vector<vec2>& loaded, const std::vector<vec2>& current);
 
 // The largest RMS bend, as a fraction of the length, that a ship may reach
-// and still count as holding its shape. Sound ships bend a fraction of a
-// percent as they drop in and ride the waves; a structure that buckles,
-// folds or crumples under its own weight passes this within seconds and
-// goes on to tens of percent, often without a spring breaking.
+// and still count as holding its shape. Sound ships bend well under 1 % as
+// they ride the waves and up to about 1.25 % as a big one drops in; a
+// structure that buckles, folds or crumples under its own weight passes this
+// within seconds and goes on to tens of percent, often without a spring
+// breaking.
 constexpr double SEA_TRIAL_BEND_LIMIT = 0.03;
 
 seaTrialResult runSeaTrial(const seaTrialOptions& options);
