@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/glcanvas.h>
 #include <wx/iconbndl.h>
@@ -19,6 +20,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stopwatch.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 namespace
@@ -30,6 +32,8 @@ constexpr int CANVAS_HEIGHT = 480;
 constexpr int CANVAS_BORDER = 5;          // pixels around the canvas
 constexpr float START_ZOOM = 30;          // half the visible height, world units
 constexpr double WHEEL_ZOOM_BASE = 0.998; // zoom factor per unit of wheel rotation (120 a notch)
+constexpr int REPORT_WIDTH = 720;         // the ship report's text, pixels
+constexpr int REPORT_HEIGHT = 360;
 
 // RGBA, double-buffered, a 16-bit depth buffer (cleared, never tested) and no
 // stencil.
@@ -71,6 +75,7 @@ const long hullionFrame::ID_GRAB = wxNewId();
 const long hullionFrame::ID_SHOWSETTINGS = wxNewId();
 const long hullionFrame::ID_PLAYPAUSE = wxNewId();
 const long hullionFrame::ID_ABOUT = wxNewId();
+const long hullionFrame::ID_SHIPREPORT = wxNewId();
 const long hullionFrame::ID_TICKTIMER = wxNewId();
 
 // Every handler is connected in the constructor.
@@ -106,6 +111,10 @@ hullionFrame::hullionFrame(wxWindow* parent, wxWindowID id, const std::string& s
     toolsMenu->Append(new wxMenuItem(toolsMenu, ID_SMASH, _("Smash"), wxEmptyString, wxITEM_RADIO));
     toolsMenu->Append(new wxMenuItem(toolsMenu, ID_GRAB, _("Grab"), wxEmptyString, wxITEM_RADIO));
     menuBar->Append(toolsMenu, _("Tools"));
+    wxMenu* viewMenu = new wxMenu();
+    viewMenu->Append(new wxMenuItem(viewMenu, ID_SHIPREPORT, _("Ship Report\tCtrl+I"),
+                                    _("Show the check of the ship's picture"), wxITEM_NORMAL));
+    menuBar->Append(viewMenu, _("View"));
     wxMenu* optionsMenu = new wxMenu();
     optionsMenu->Append(
         new wxMenuItem(optionsMenu, ID_SHOWSETTINGS, _("Show\tCtrl+S"), wxEmptyString, wxITEM_NORMAL));
@@ -143,6 +152,7 @@ hullionFrame::hullionFrame(wxWindow* parent, wxWindowID id, const std::string& s
     Bind(wxEVT_MENU, &hullionFrame::onShowSettings, this, ID_SHOWSETTINGS);
     Bind(wxEVT_MENU, &hullionFrame::onPlayPause, this, ID_PLAYPAUSE);
     Bind(wxEVT_MENU, &hullionFrame::onAbout, this, ID_ABOUT);
+    Bind(wxEVT_MENU, &hullionFrame::onShipReport, this, ID_SHIPREPORT);
     Bind(wxEVT_TIMER, &hullionFrame::onTimer, this, ID_TICKTIMER);
     // Files dropped on the canvas or on the frame around it.
     glCanvas->DragAcceptFiles(true);
@@ -281,6 +291,51 @@ void hullionFrame::onAbout(wxCommandEvent&)
                                "A two-dimensional ship physics sandbox.\n"
                                "Built with wxWidgets, OpenGL and JsonCpp.");
     wxMessageBox(message, _("Welcome to..."), wxOK | wxCENTRE);
+}
+
+// The check of the ship's picture, whole, in a window of its own that can
+// stay open beside the sea. It follows every load: while it is up it shows
+// the report of the latest picture loaded.
+void hullionFrame::onShipReport(wxCommandEvent&)
+{
+    if (!shipReportDlg)
+    {
+        shipReportDlg = new wxDialog(this, wxID_ANY, _("Ship Report"), wxDefaultPosition, wxDefaultSize,
+                                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+        wxTextCtrl* text = new wxTextCtrl(shipReportDlg, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                          wxSize(REPORT_WIDTH, REPORT_HEIGHT),
+                                          wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
+        text->SetFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE));
+        wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(text, 1, wxALL | wxEXPAND, CANVAS_BORDER);
+        shipReportDlg->SetSizerAndFit(sizer);
+        shipReportDlg->Bind(wxEVT_IDLE,
+                            [this, text](wxIdleEvent& event)
+                            {
+                                const wxString report = shipReportText();
+                                if (text->GetValue() != report)
+                                    text->ChangeValue(report);
+                                event.Skip();
+                            });
+        // Escape closes it like its close box, which hides it.
+        shipReportDlg->Bind(wxEVT_CHAR_HOOK,
+                            [this](wxKeyEvent& event)
+                            {
+                                if (event.GetKeyCode() == WXK_ESCAPE)
+                                    shipReportDlg->Close();
+                                else
+                                    event.Skip();
+                            });
+    }
+    shipReportDlg->Show(true);
+    shipReportDlg->Raise();
+}
+
+wxString hullionFrame::shipReportText() const
+{
+    if (game.shipCheckReport.empty())
+        return _("No ship picture has been read yet.");
+    return wxString::FromUTF8(game.shipCheckReport);
 }
 
 // One tick: view, tool and step, drawing, presentation. The world steps even

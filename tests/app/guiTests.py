@@ -721,6 +721,30 @@ def test_about_and_quit(f):
         check(marker not in errors, "sanitizer report at exit:\n%s" % errors[-3000:])
 
 
+def test_ship_report(f):
+    """View > Ship Report (Ctrl+I) opens the start-up ship's check in a window
+    of its own, text on a light ground; Escape hides it and the program runs
+    on."""
+    f.wait_output(r'^Ship check "ship\.png": floats at a draft of ')
+    f.key("ctrl+i")
+    window = f.wait_window("Ship Report")
+    x, y, width, height = f.geometry(window)
+    text = None
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        area = f.screenshot().crop(x, y, width, height)
+        text = area.count(lambda c: max(c) < 96, 2)
+        if text > 200:
+            break
+        time.sleep(0.3)
+    print("Ship Report window %d x %d, %s dark pixels (every 2nd)" % (width, height, text))
+    check(width >= 400 and height >= 200, "the report window is %d x %d" % (width, height))
+    check(text > 200, "the report window shows text")
+    f.key("Escape", window=window)
+    f.wait_window_gone("Ship Report")
+    f.check_alive()
+
+
 # Tests that bring their own catalogue and start-up ship.
 # The rest use the small floating box too, so that they stay quick in a
 # sanitizer build; the start-up test and Quit take the shipped data.
@@ -732,6 +756,7 @@ WORLDS = {
     "grab": floating_world,
     "load_ship": floating_world,
     "load_bad_picture": floating_world,
+    "ship_report": floating_world,
     "tool_released_elsewhere": floating_world,
     "zoom_limits": floating_world,
     "drop": floating_world,
