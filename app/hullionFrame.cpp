@@ -309,12 +309,15 @@ void hullionFrame::onShipReport(wxCommandEvent&)
         wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(text, 1, wxALL | wxEXPAND, CANVAS_BORDER);
         shipReportDlg->SetSizerAndFit(sizer);
+        text->ChangeValue(shipReportText());
         shipReportDlg->Bind(wxEVT_IDLE,
-                            [this, text](wxIdleEvent& event)
+                            [this, text, shown = game.shipCheckReport](wxIdleEvent& event) mutable
                             {
-                                const wxString report = shipReportText();
-                                if (text->GetValue() != report)
-                                    text->ChangeValue(report);
+                                if (shown != game.shipCheckReport)
+                                {
+                                    shown = game.shipCheckReport;
+                                    text->ChangeValue(shipReportText());
+                                }
                                 event.Skip();
                             });
         // Escape closes it like its close box, which hides it.

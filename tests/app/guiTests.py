@@ -723,23 +723,32 @@ def test_about_and_quit(f):
 
 def test_ship_report(f):
     """View > Ship Report (Ctrl+I) opens the start-up ship's check in a window
-    of its own, text on a light ground; Escape hides it and the program runs
-    on."""
+    of its own, text on a light ground, and shows the next ship's once it is
+    loaded; Escape hides it and the program runs on."""
     f.wait_output(r'^Ship check "ship\.png": floats at a draft of ')
     f.key("ctrl+i")
     window = f.wait_window("Ship Report")
     x, y, width, height = f.geometry(window)
-    text = None
-    deadline = time.monotonic() + 20
-    while time.monotonic() < deadline:
-        area = f.screenshot().crop(x, y, width, height)
-        text = area.count(lambda c: max(c) < 96, 2)
-        if text > 200:
-            break
-        time.sleep(0.3)
-    print("Ship Report window %d x %d, %s dark pixels (every 2nd)" % (width, height, text))
+
+    def report_shown(differs_from=None, what="the report's text"):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            area = f.screenshot().crop(x, y, width, height)
+            changed = differs_from is None or area.data != differs_from.data
+            if changed and area.count(lambda c: max(c) < 96, 2) > 200:
+                return area
+            time.sleep(0.3)
+        raise g.GuiError("the report window does not show %s" % what)
+
+    first = report_shown()
+    print("Ship Report window %d x %d, %d dark pixels (every 2nd)" % (width, height,
+                                                                    first.count(lambda c: max(c) < 96, 2)))
     check(width >= 400 and height >= 200, "the report window is %d x %d" % (width, height))
-    check(text > 200, "the report window shows text")
+    block = os.path.join(f.tmp, "block.png")
+    block_picture(block, TIMBER, 40, 12)
+    load_through_dialog(f, block)
+    f.wait_output(r'^Loaded ship ".*block\.png": 480 points')
+    report_shown(first, "the block's report")
     f.key("Escape", window=window)
     f.wait_window_gone("Ship Report")
     f.check_alive()
