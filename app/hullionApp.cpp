@@ -3,6 +3,7 @@
 #include "app/commandLine.h"
 #include "app/displayCheck.h"
 #include "app/hullionFrame.h"
+#include "game/gameController.h"
 #include "game/seaTrial.h"
 
 #include <cstdlib>
@@ -77,12 +78,29 @@ int runSeaTrialCommand(const commandLine& options)
     printSeaTrial(std::cout, trial, result);
     return floatedIntact(result) ? EXIT_SUCCESS : EXIT_FAILURE;
 }
+
+// The ship check reads the picture and the catalogue the same way, at the
+// start-up settings: exit status 0 with no warning, 1 with warnings, 2 when
+// the picture cannot be read.
+int runCheckCommand(const commandLine& options)
+{
+    wxInitializer toolkit;
+    if (!toolkit.IsOk())
+    {
+        std::cerr << "flotsim: could not start the toolkit\n";
+        return 2;
+    }
+    wxInitAllImageHandlers();
+    std::cout << std::unitbuf;
+    const gameController game;
+    return game.checkPictureFile(userPath(options.shipPath));
+}
 } // namespace
 
 // The command line is read before the toolkit opens the display, so help,
-// the version, usage errors and the sea trial work without one. The toolkit gets only the
-// program name: a picture named like one of its own options must not be
-// taken for one.
+// the version, usage errors, the sea trial and the ship check work without
+// one. The toolkit gets only the program name: a picture named like one of
+// its own options must not be taken for one.
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments =
@@ -101,6 +119,8 @@ int main(int argc, char** argv)
         return 2;
     case commandAction::seaTrial:
         return runSeaTrialCommand(options);
+    case commandAction::check:
+        return runCheckCommand(options);
     case commandAction::run:
         break;
     }

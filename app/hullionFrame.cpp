@@ -13,6 +13,7 @@
 #include <string>
 #include <wx/dcclient.h>
 #include <wx/dir.h>
+#include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/glcanvas.h>
@@ -27,6 +28,7 @@
 #include <wx/statusbr.h>
 #include <wx/stopwatch.h>
 #include <wx/thread.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 #include <wx/windowid.h>
 
@@ -56,6 +58,8 @@ enum statusField
     FIELD_WATER,
     FIELD_COUNT
 };
+constexpr int REPORT_WIDTH = 720;         // the ship report's text, pixels
+constexpr int REPORT_HEIGHT = 360;
 
 // RGBA, double-buffered, a 16-bit depth buffer (cleared, never tested) and no
 // stencil.
@@ -118,6 +122,7 @@ const long hullionFrame::ID_GRAB = wxNewId();
 const long hullionFrame::ID_SHOWSETTINGS = wxNewId();
 const long hullionFrame::ID_PLAYPAUSE = wxNewId();
 const long hullionFrame::ID_ABOUT = wxNewId();
+const long hullionFrame::ID_SHIPREPORT = wxNewId();
 const long hullionFrame::ID_TICKTIMER = wxNewId();
 const long hullionFrame::ID_RELOADSHIP = wxNewId();
 const long hullionFrame::ID_FITSHIP = wxNewId();
@@ -161,6 +166,8 @@ hullionFrame::hullionFrame(wxWindow* parent, wxWindowID id, const std::string& s
     wxMenu* viewMenu = new wxMenu();
     viewMenu->Append(new wxMenuItem(viewMenu, ID_FITSHIP, _("Fit Ship\tHome"),
                                     _("Bring the whole ship into view"), wxITEM_NORMAL));
+    viewMenu->Append(new wxMenuItem(viewMenu, ID_SHIPREPORT, _("Ship Report\tCtrl+I"),
+                                    _("Show the check of the ship's picture"), wxITEM_NORMAL));
     menuBar->Append(viewMenu, _("View"));
     wxMenu* optionsMenu = new wxMenu();
     optionsMenu->Append(
@@ -208,6 +215,7 @@ hullionFrame::hullionFrame(wxWindow* parent, wxWindowID id, const std::string& s
     Bind(wxEVT_MENU, &hullionFrame::onShowSettings, this, ID_SHOWSETTINGS);
     Bind(wxEVT_MENU, &hullionFrame::onPlayPause, this, ID_PLAYPAUSE);
     Bind(wxEVT_MENU, &hullionFrame::onAbout, this, ID_ABOUT);
+    Bind(wxEVT_MENU, &hullionFrame::onShipReport, this, ID_SHIPREPORT);
     Bind(wxEVT_TIMER, &hullionFrame::onTimer, this, ID_TICKTIMER);
     // Files dropped on the canvas or on the frame around it.
     glCanvas->DragAcceptFiles(true);
@@ -552,6 +560,54 @@ void hullionFrame::onAbout(wxCommandEvent&)
                                "A two-dimensional ship physics sandbox.\n"
                                "Built with wxWidgets, OpenGL and JsonCpp.");
     wxMessageBox(message, _("Welcome to..."), wxOK | wxCENTRE);
+}
+
+// The check of the ship's picture, whole, in a window of its own that can
+// stay open beside the sea. It follows every load: while it is up it shows
+// the report of the latest picture loaded.
+void hullionFrame::onShipReport(wxCommandEvent&)
+{
+    if (!shipReportDlg)
+    {
+        shipReportDlg = new wxDialog(this, wxID_ANY, _("Ship Report"), wxDefaultPosition, wxDefaultSize,
+                                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+        wxTextCtrl* text = new wxTextCtrl(shipReportDlg, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                          wxSize(REPORT_WIDTH, REPORT_HEIGHT),
+                                          wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
+        text->SetFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE));
+        wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(text, 1, wxALL | wxEXPAND, CANVAS_BORDER);
+        shipReportDlg->SetSizerAndFit(sizer);
+        text->ChangeValue(shipReportText());
+        shipReportDlg->Bind(wxEVT_IDLE,
+                            [this, text, shown = game.shipCheckReport](wxIdleEvent& event) mutable
+                            {
+                                if (shown != game.shipCheckReport)
+                                {
+                                    shown = game.shipCheckReport;
+                                    text->ChangeValue(shipReportText());
+                                }
+                                event.Skip();
+                            });
+        // Escape closes it like its close box, which hides it.
+        shipReportDlg->Bind(wxEVT_CHAR_HOOK,
+                            [this](wxKeyEvent& event)
+                            {
+                                if (event.GetKeyCode() == WXK_ESCAPE)
+                                    shipReportDlg->Close();
+                                else
+                                    event.Skip();
+                            });
+    }
+    shipReportDlg->Show(true);
+    shipReportDlg->Raise();
+}
+
+wxString hullionFrame::shipReportText() const
+{
+    if (game.shipCheckReport.empty())
+        return _("No ship picture has been read yet.");
+    return wxString::FromUTF8(game.shipCheckReport);
 }
 
 // One tick: view, tool and step, drawing, presentation. The world steps even

@@ -10,6 +10,7 @@
 #include <wx/timer.h>
 
 class settingsDialog;
+class wxDialog;
 class wxFileDialog;
 class wxGLCanvas;
 class wxGLContext;
@@ -39,6 +40,7 @@ public:
     static const long ID_SHOWSETTINGS;
     static const long ID_PLAYPAUSE;
     static const long ID_ABOUT;
+    static const long ID_SHIPREPORT;
     static const long ID_TICKTIMER;
     static const long ID_RELOADSHIP;
     static const long ID_FITSHIP;
@@ -51,8 +53,11 @@ public:
     wxTimer tickTimer;
     settingsDialog* settingsDlg = nullptr; // owned by the window tree
     wxGLContext* glContext = nullptr;      // owned
+    wxDialog* shipReportDlg = nullptr; // View > Ship Report; owned by the window tree, made when first asked
 
 private:
+    // The latest ship check, or a line saying there is none yet.
+    wxString shipReportText() const;
     // Makes the context current and sets the frame's GL state from the
     // camera; false when there is nothing to draw into yet.
     bool setupView();
@@ -96,6 +101,7 @@ private:
     void onShowSettings(wxCommandEvent& event);
     void onPlayPause(wxCommandEvent& event);
     void onAbout(wxCommandEvent& event);
+    void onShipReport(wxCommandEvent& event);
     void onTimer(wxTimerEvent& event);
 
     bool ticking = false;             // a tick is due

@@ -1,12 +1,14 @@
 #include "game/gameController.h"
 
 #include "content/materials.h"
+#include "content/shipCheck.h"
 #include "content/shipLoader.h"
 #include "sim/material.h"
 #include "sim/world.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 namespace
 {
@@ -113,19 +115,35 @@ void gameController::render()
     currentWorld->render(camX - halfWidth, camX + halfWidth, static_cast<double>(camY) - zoom);
 }
 
+// Whatever the picture holds, a ship is added: a picture that cannot be
+// read gives one without points, after its error line.
 void gameController::loadShip(std::string fileName)
 {
-    if (currentWorld)
-        loadShipPicture(*currentWorld, materials, fileName);
+    if (!currentWorld)
+        return;
+    shipPicture picture;
+    if (readShipPicture(fileName, picture))
+        publishCheck(checkPicture(picture), fileName);
+    buildShip(*currentWorld, materials, picture, fileName);
     countLoadedSprings();
 }
 
+// A picture without a single catalogued colour would replace the ship with
+// an empty sea, most likely because it was painted in colours a step off
+// the catalogue's; it is refused like a damaged one.
 bool gameController::loadShipInNewWorld(const std::string& fileName)
 {
     shipPicture picture;
     if (!readShipPicture(fileName, picture))
         return false;
+    const shipCheck check = checkPicture(picture);
+    if (check.points == 0)
+    {
+        std::cout << noCataloguedColourLine(check, fileName) << "\n";
+        return false;
+    }
     replaceWorld();
+    publishCheck(check, fileName);
     buildShip(*currentWorld, materials, picture, fileName);
     countLoadedSprings();
     return true;
@@ -185,4 +203,28 @@ bool gameController::shipOutOfView()
         if (std::abs(p->position.x - camX) <= halfWidth && std::abs(p->position.y - camY) <= zoom)
             return false;
     return true;
+}
+
+shipCheck gameController::checkPicture(const shipPicture& picture) const
+{
+    const double worldBuoyancy = currentWorld ? currentWorld->buoyancy : buoyancy;
+    const double worldWaves = currentWorld ? currentWorld->waveHeight : waveHeight;
+    return checkShip(picture, materials, worldBuoyancy, worldWaves);
+}
+
+int gameController::checkPictureFile(const std::string& fileName) const
+{
+    shipPicture picture;
+    if (!readShipPicture(fileName, picture))
+        return 2;
+    const shipCheck check = checkPicture(picture);
+    std::cout << shipReport(check, fileName);
+    return warningsOf(check).empty() ? 0 : 1;
+}
+
+void gameController::publishCheck(const shipCheck& check, const std::string& fileName)
+{
+    shipCheckReport = shipReport(check, fileName);
+    shipCheckSummary = shipSummary(check, fileName);
+    std::cout << shipCheckReport;
 }

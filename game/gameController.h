@@ -13,6 +13,8 @@
 
 class material;
 class world;
+struct shipCheck;
+struct shipPicture;
 
 constexpr int TOOL_SMASH = 0;
 constexpr int TOOL_GRAB = 1;
@@ -46,8 +48,15 @@ public:
     void replaceWorld();                     // frees the world, makes an empty one with the settings
     // Reads the picture first; only when it can be used is the world
     // replaced by a fresh one holding its ship. A picture that cannot be used
-    // prints its error line and leaves the world untouched. True on success.
+    // (unreadable, or without a pixel of a catalogued colour) prints its
+    // error line and leaves the world untouched. True on success.
     bool loadShipInNewWorld(const std::string& fileName);
+    // The ship check of a picture at the current world's settings.
+    shipCheck checkPicture(const shipPicture& picture) const;
+    // Reads and checks a picture without loading it, and prints the report:
+    // 0 when the check warns of nothing, 1 when it warns, 2 when the picture
+    // cannot be read (its error line printed).
+    int checkPictureFile(const std::string& fileName) const;
     bool canvasHasArea() const; // tools and drawing need a canvas of some size
     void zoomBy(double factor); // scales the zoom, kept within MIN_ZOOM .. MAX_ZOOM
     // Centres the camera on the bounds of the world's points and zooms so
@@ -84,8 +93,14 @@ public:
     int canvasWidth = 200;
     int canvasHeight = 200;
     world* currentWorld = nullptr; // owned
+    // The ship check of the latest picture loaded, printed before its ship
+    // was built: the whole report and its last line, the summary. Empty
+    // until a readable picture is loaded.
+    std::string shipCheckReport;
+    std::string shipCheckSummary;
 
 private:
+    void publishCheck(const shipCheck& check, const std::string& fileName);
     void countLoadedSprings(); // starts the broken-spring count afresh
 
     std::size_t springsAtLoad = 0;
