@@ -9,17 +9,17 @@
 //
 // Spring sweeps. A correction moves both ends of a spring, and every point
 // must receive its corrections in the order of the world's springs. The
-// springs run by level (sim/engine/stepSchedule.h): the springs of one level share
-// no point, so the processor overlaps their work, eight at a time with vector
-// instructions, and the threads split each round of levels. The water passes
-// run on index lists scheduled the same way. The point pass, the break test
-// and the writing back have no order to keep and are simply split among the
-// threads.
-//
-// The files: sim/stepArrays.cpp the step as a whole, the point pass and
-// breaking; sim/stepSprings.cpp the spring schedule and corrections;
-// sim/stepWater.cpp the water; sim/engine/stepSchedule.h the levels; sim/engine/stepTeam.h
+// springs run by level (sim/engine/stepSchedule.h): the springs of one level
+// share no point, so the processor overlaps their work, eight at a time with
+// vector instructions, and the threads split each round of levels. The water
+// passes run on index lists scheduled the same way. The point pass, the break
+// test and the writing back have no order to keep and are simply split among
 // the threads.
+//
+// The files: sim/engine/stepArrays.cpp the step as a whole, the point pass and
+// breaking; sim/engine/stepSprings.cpp the spring schedule and corrections;
+// sim/engine/stepWater.cpp the water; sim/engine/stepSchedule.h the levels;
+// sim/engine/stepTeam.h the threads.
 //
 // What stays valid between steps: the point and spring arrays and the level
 // schedule, until a point, spring or ship is made or destroyed elsewhere (a
@@ -70,7 +70,7 @@ private:
     // The fewest visits worth a thread's while in one round of levels.
     static std::size_t leastShare(std::size_t normally) { return splitSmall ? 1 : normally; }
 
-    // The step as a whole, the point pass and breaking (sim/stepArrays.cpp).
+    // The step as a whole, the point pass and breaking (sim/engine/stepArrays.cpp).
     void movePoints(world& w, double dt, float dragShare, int thread);
     void testSprings(world& w, int thread);
     void breakSprings(world& w);
@@ -80,7 +80,7 @@ private:
 
     std::unique_ptr<stepTeam> team;
     // The step's arrays hold a point at its place, the order in which the
-    // sweeps first reach it (sim/stepSprings.cpp), not at its slot in the
+    // sweeps first reach it (sim/engine/stepSprings.cpp), not at its slot in the
     // world's array of points.
     std::vector<std::uint32_t> placeOf; // by slot
     std::vector<std::uint32_t> slotAt;  // by place
@@ -91,7 +91,7 @@ private:
     std::vector<std::vector<std::uint32_t>> leakingFound;
     std::vector<std::vector<std::uint32_t>> brokenFound;
 
-    // The springs (sim/stepSprings.cpp).
+    // The springs (sim/engine/stepSprings.cpp).
     void rebuild(world& w);
     void sweepSprings(int thread);
     void correctSprings(std::size_t from, std::size_t to);
@@ -160,7 +160,7 @@ private:
     std::vector<springKind> ownKind;   // each entry's own, when not
     std::size_t switchedOff = 0;       // schedule entries of broken springs
 
-    // Water (sim/stepWater.cpp). Each ship's links as index lists, built
+    // Water (sim/engine/stepWater.cpp). Each ship's links as index lists, built
     // again only when a point, spring, ship or water link changes. A pass
     // visits the linked points in map order, and what a visit touches is the
     // point and its neighbours; so, as with the springs, the visits run level
