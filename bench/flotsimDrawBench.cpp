@@ -5,7 +5,8 @@
 // the view skipped and all of them sent. The ways take turns frame by frame,
 // so that a machine busy with other work slows them alike; each figure is
 // the median over the frames, in wall-clock and in processor time (the
-// renderer's own threads included). Needs an X server with GLX: run it under
+// renderer's own threads included, and the drawing thread's part of it
+// alone). Needs an X server with GLX: run it under
 // scripts/gui/inXvfb.py to measure Mesa's software renderer in a private Xvfb.
 
 #include "bench/benchSupport.h"
@@ -28,10 +29,10 @@ namespace
 constexpr int WIDTH = 1024;
 constexpr int HEIGHT = 768;
 
-double processMilliseconds()
+double processorMilliseconds(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
 }
 
@@ -42,6 +43,7 @@ struct way
     bool cull;
     std::vector<double> wall; // ms a frame
     std::vector<double> processor;
+    std::vector<double> thisThread; // the drawing thread's part of it
 };
 
 // One frame the given way, timed until it is finished.
@@ -49,14 +51,16 @@ void drawFrame(world& w, float zoom, way& how, const glWindow& window)
 {
     setPrimitiveDrawing(how.drawing);
     allowCulling(how.cull);
-    const double processorStart = processMilliseconds();
+    const double processorStart = processorMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadStart = processorMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     const auto start = benchClock::now();
     setupFrame(0, 40, zoom, WIDTH, HEIGHT);
     const viewRectangle view = visibleRectangle(0, 40, zoom, WIDTH, HEIGHT);
     w.render(view.left, view.right, view.bottom);
     window.pixels(); // waits for the frame to be finished
     how.wall.push_back(millisecondsSince(start));
-    how.processor.push_back(processMilliseconds() - processorStart);
+    how.processor.push_back(processorMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - processorStart);
+    how.thisThread.push_back(processorMilliseconds(CLOCK_THREAD_CPUTIME_ID) - threadStart);
     window.swap();
 }
 } // namespace
@@ -88,7 +92,8 @@ int main(int argc, char** argv)
     std::printf("Drawing a solid 400 x 250 ship (%zu points, %zu springs) into %d x %d pixels,\n",
                 w.points.size(), w.springs.size(), WIDTH, HEIGHT);
     std::printf("median of %d frames a way, the ways taking turns\n", frames);
-    std::printf("%-24s %-30s %10s %13s %8s\n", "view", "way", "wall ms", "processor ms", "ratio");
+    std::printf("%-24s %-25s %9s %13s %11s %6s\n", "view", "way", "wall ms", "processor ms", "drawing ms",
+                "ratio");
     struct viewCase
     {
         const char* name;
@@ -97,16 +102,17 @@ int main(int argc, char** argv)
     for (const viewCase& v : {viewCase{"whole ship (zoom 160)", 160}, viewCase{"start-up zoom (30)", 30}})
     {
         way ways[] = {
-            {"shared arrays, culled", primitiveDrawing::sharedArrays, true, {}, {}},
-            {"one at a time, culled", primitiveDrawing::oneAtATime, true, {}, {}},
-            {"shared arrays, all sent", primitiveDrawing::sharedArrays, false, {}, {}},
-            {"one at a time, all sent", primitiveDrawing::oneAtATime, false, {}, {}},
+            {"shared arrays, culled", primitiveDrawing::sharedArrays, true, {}, {}, {}},
+            {"one at a time, culled", primitiveDrawing::oneAtATime, true, {}, {}, {}},
+            {"shared arrays, all sent", primitiveDrawing::sharedArrays, false, {}, {}, {}},
+            {"one at a time, all sent", primitiveDrawing::oneAtATime, false, {}, {}, {}},
         };
         for (way& how : ways) // warm-up: the arrays are built, the renderer's code compiled
         {
             drawFrame(w, v.zoom, how, window);
             how.wall.clear();
             how.processor.clear();
+            how.thisThread.clear();
         }
         for (int i = 0; i < frames; ++i)
             for (way& how : ways)
@@ -120,8 +126,8 @@ int main(int argc, char** argv)
             std::vector<double> ratios;
             for (std::size_t i = 0; i < how.wall.size(); ++i)
                 ratios.push_back(how.wall[i] / base.wall[i]);
-            std::printf("%-24s %-30s %10.1f %13.1f %8.2f\n", k == 0 ? v.name : "", how.name, median(how.wall),
-                        median(how.processor), median(ratios));
+            std::printf("%-24s %-25s %9.1f %13.1f %11.1f %6.2f\n", k == 0 ? v.name : "", how.name,
+                        median(how.wall), median(how.processor), median(how.thisThread), median(ratios));
         }
     }
     setPrimitiveDrawing(primitiveDrawing::sharedArrays);
