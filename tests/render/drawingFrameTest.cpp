@@ -20,8 +20,9 @@ namespace
 constexpr int WIDTH = 320;
 constexpr int HEIGHT = 240;
 
-// A block ship with everything the drawing shows: leaks, water tints, stressed
-// and broken springs, two materials.
+// A block ship with most of what the drawing shows: leaks, water tints, broken
+// springs, two materials and springs between them. (Red springs are made by
+// the test that needs them.)
 class drawingFrameTest : public ::testing::Test
 {
 protected:
