@@ -4,6 +4,7 @@
 // size and the mouse state; it applies the current tool and steps the world
 // on every tick, draws, and loads ships.
 
+#include "sim/tow.h"
 #include "sim/vec.h"
 
 #include <string>
@@ -14,6 +15,7 @@ class world;
 
 constexpr int TOOL_SMASH = 0;
 constexpr int TOOL_GRAB = 1;
+constexpr int TOOL_TOW = 2;
 constexpr double TICK_DT = 0.02; // simulated seconds per tick
 
 // The zoom, half the visible world height, stays within these. At the least
@@ -66,4 +68,8 @@ public:
     int canvasWidth = 200;
     int canvasHeight = 200;
     world* currentWorld = nullptr; // owned
+    // The Tow tool's hold: taken when the left button goes down with Tow,
+    // given up when the button comes up, the tool changes or the world goes.
+    towHold tow;
+    bool towTaken = false; // the hold was taken for this press of the button
 };
