@@ -119,6 +119,7 @@ const long hullionFrame::ID_LOADSHIP = wxNewId();
 const long hullionFrame::ID_QUIT = wxNewId();
 const long hullionFrame::ID_SMASH = wxNewId();
 const long hullionFrame::ID_GRAB = wxNewId();
+const long hullionFrame::ID_TOW = wxNewId();
 const long hullionFrame::ID_SHOWSETTINGS = wxNewId();
 const long hullionFrame::ID_PLAYPAUSE = wxNewId();
 const long hullionFrame::ID_ABOUT = wxNewId();
@@ -162,6 +163,7 @@ hullionFrame::hullionFrame(wxWindow* parent, wxWindowID id, const std::string& s
     wxMenu* toolsMenu = new wxMenu();
     toolsMenu->Append(new wxMenuItem(toolsMenu, ID_SMASH, _("Smash"), wxEmptyString, wxITEM_RADIO));
     toolsMenu->Append(new wxMenuItem(toolsMenu, ID_GRAB, _("Grab"), wxEmptyString, wxITEM_RADIO));
+    toolsMenu->Append(new wxMenuItem(toolsMenu, ID_TOW, _("Tow"), wxEmptyString, wxITEM_RADIO));
     menuBar->Append(toolsMenu, _("Tools"));
     wxMenu* viewMenu = new wxMenu();
     viewMenu->Append(new wxMenuItem(viewMenu, ID_FITSHIP, _("Fit Ship\tHome"),
@@ -212,6 +214,7 @@ hullionFrame::hullionFrame(wxWindow* parent, wxWindowID id, const std::string& s
     Bind(wxEVT_MENU, &hullionFrame::onQuit, this, ID_QUIT);
     Bind(wxEVT_MENU, &hullionFrame::onSmash, this, ID_SMASH);
     Bind(wxEVT_MENU, &hullionFrame::onGrab, this, ID_GRAB);
+    Bind(wxEVT_MENU, &hullionFrame::onTow, this, ID_TOW);
     Bind(wxEVT_MENU, &hullionFrame::onShowSettings, this, ID_SHOWSETTINGS);
     Bind(wxEVT_MENU, &hullionFrame::onPlayPause, this, ID_PLAYPAUSE);
     Bind(wxEVT_MENU, &hullionFrame::onAbout, this, ID_ABOUT);
@@ -545,6 +548,8 @@ void hullionFrame::onQuit(wxCommandEvent&) { Close(false); }
 void hullionFrame::onSmash(wxCommandEvent&) { game.tool = TOOL_SMASH; }
 
 void hullionFrame::onGrab(wxCommandEvent&) { game.tool = TOOL_GRAB; }
+
+void hullionFrame::onTow(wxCommandEvent&) { game.tool = TOOL_TOW; }
 
 void hullionFrame::onShowSettings(wxCommandEvent&) { settingsDlg->Show(true); }
 

@@ -37,6 +37,7 @@ public:
     static const long ID_QUIT;
     static const long ID_SMASH;
     static const long ID_GRAB;
+    static const long ID_TOW;
     static const long ID_SHOWSETTINGS;
     static const long ID_PLAYPAUSE;
     static const long ID_ABOUT;
@@ -98,6 +99,7 @@ private:
     void onQuit(wxCommandEvent& event);
     void onSmash(wxCommandEvent& event);
     void onGrab(wxCommandEvent& event);
+    void onTow(wxCommandEvent& event);
     void onShowSettings(wxCommandEvent& event);
     void onPlayPause(wxCommandEvent& event);
     void onAbout(wxCommandEvent& event);

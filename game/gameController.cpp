@@ -37,6 +37,8 @@ gameController::~gameController()
 
 void gameController::replaceWorld()
 {
+    tow.letGo();
+    towTaken = false;
     delete currentWorld;
     currentWorld = nullptr;
     currentWorld = new world(vec2(0, GRAVITY_Y), WORLD_BUOYANCY, WORLD_STRENGTH);
@@ -86,11 +88,19 @@ void gameController::applySettings()
 
 // The tool acts on every tick while the button is held, paused or not, and
 // always before the step, at the pointer's position under this tick's camera.
+// Tow takes hold on the first tick of a press and pulls only while the world
+// runs: paused, its pull would pile up in the points' forces.
 void gameController::update()
 {
     if (!currentWorld)
         return;
-    if (mouseLeftDown && canvasHasArea())
+    const bool held = mouseLeftDown && canvasHasArea();
+    if (!held || tool != TOOL_TOW)
+    {
+        tow.letGo();
+        towTaken = false;
+    }
+    if (held)
     {
         const vec2 target = screenToWorld(vec2(static_cast<float>(mouseX), static_cast<float>(mouseY)));
         if (tool == TOOL_SMASH)
@@ -101,6 +111,14 @@ void gameController::update()
         }
         else if (tool == TOOL_GRAB)
             currentWorld->grab(target);
+        else if (tool == TOOL_TOW)
+        {
+            if (!towTaken)
+                tow.takeHold(*currentWorld, target);
+            towTaken = true;
+            if (running)
+                tow.pull(target, TICK_DT);
+        }
     }
     if (running)
         currentWorld->update(TICK_DT);

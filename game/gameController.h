@@ -4,6 +4,7 @@
 // size and the mouse state; it applies the current tool and steps the world
 // on every tick, draws, and loads ships.
 
+#include "sim/tow.h"
 #include "sim/vec.h"
 
 #include <cstddef>
@@ -18,6 +19,7 @@ struct shipPicture;
 
 constexpr int TOOL_SMASH = 0;
 constexpr int TOOL_GRAB = 1;
+constexpr int TOOL_TOW = 2;
 constexpr double TICK_DT = 0.02; // simulated seconds per tick
 
 // The zoom, half the visible world height, stays within these. At the least
@@ -98,6 +100,10 @@ public:
     // until a readable picture is loaded.
     std::string shipCheckReport;
     std::string shipCheckSummary;
+    // The Tow tool's hold: taken when the left button goes down with Tow,
+    // given up when the button comes up, the tool changes or the world goes.
+    towHold tow;
+    bool towTaken = false; // the hold was taken for this press of the button
 
 private:
     void publishCheck(const shipCheck& check, const std::string& fileName);

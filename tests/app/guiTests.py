@@ -309,6 +309,30 @@ def test_grab(f):
     check(end[0] > start[0], "the ship also moved right, toward the pointer")
 
 
+def test_tow(f):
+    colours = f.material_colours()
+    ship = g.is_material(colours)
+    f.wheel(-7)
+    f.wait_picture(lambda p: all(g.sea_line(p, x) is not None for x in edge_columns()), 20,
+                   "sea on both sides of the ship")
+    start = g.centroid(f.canvas_shot(), ship)
+    check(start, "ship pixels to follow")
+    choose_tool(f, 2)
+    time.sleep(0.3)
+
+    # Take hold at the middle of the ship and walk the pointer 90 pixels to
+    # the right over a few seconds, holding on a moment at the end.
+    handle = (start[0], start[1])
+    f.drag(1, handle, (handle[0] + 90, handle[1]), steps=40, hold=1.0)
+    moved = f.wait_picture(lambda p: (g.centroid(p, ship) or start)[0] > start[0] + 60, 30,
+                           "the ship towed to the right", interval=0.2)
+    end = g.centroid(moved, ship)
+    print("ship centre (%.0f, %.0f, %d pixels) -> (%.0f, %.0f, %d pixels)" % (start + end))
+    # Towed, not thrown: it stays at the water line (pulled at its middle,
+    # above the water, it heels over).
+    check(abs(end[1] - start[1]) < 40, "the ship stayed near the water line")
+
+
 def block_picture(path, colour, width, height):
     g.write_png(path, width, height, lambda x, y: colour)
 
