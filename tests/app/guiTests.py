@@ -329,8 +329,11 @@ def test_tow(f):
     end = g.centroid(moved, ship)
     print("ship centre (%.0f, %.0f, %d pixels) -> (%.0f, %.0f, %d pixels)" % (start + end))
     # Towed, not thrown: it stays at the water line (pulled at its middle,
-    # above the water, it heels over).
+    # above the water, it heels over), and in one piece: once paused, the
+    # status line counts no broken spring.
     check(abs(end[1] - start[1]) < 40, "the ship stayed near the water line")
+    pause(f)
+    f.wait_status("Paused", "0 broken")
 
 
 def block_picture(path, colour, width, height):
