@@ -159,36 +159,6 @@ bool decodePicture(const std::string& path, wxImage& image)
     return true;
 }
 
-// Which material each pixel colour is: the exact colour, later materials
-// replacing earlier ones of the same colour. Each distinct byte triple of
-// the picture is looked up once.
-class colourMatcher
-{
-public:
-    explicit colourMatcher(const std::vector<material*>& materials)
-    {
-        for (material* m : materials)
-            byColour[m->colour] = m;
-    }
-
-    material* find(unsigned char r, unsigned char g, unsigned char b)
-    {
-        const std::uint32_t key = (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
-        auto cached = byBytes.find(key);
-        if (cached != byBytes.end())
-            return cached->second;
-        const vec3 colour(r / COLOUR_BYTE_SCALE, g / COLOUR_BYTE_SCALE, b / COLOUR_BYTE_SCALE);
-        auto found = byColour.find(colour);
-        material* m = found == byColour.end() ? nullptr : found->second;
-        byBytes.emplace(key, m);
-        return m;
-    }
-
-private:
-    std::map<vec3, material*> byColour;
-    std::unordered_map<std::uint32_t, material*> byBytes;
-};
-
 // The points of the picture by grid cell, x from the left, y from the bottom
 // row up; cells outside the picture read as empty.
 class pixelGrid
@@ -286,6 +256,25 @@ std::size_t makeSprings(ship& s, const pixelGrid& grid)
     return count;
 }
 } // namespace
+
+colourMatcher::colourMatcher(const std::vector<material*>& materials)
+{
+    for (material* m : materials)
+        byColour[m->colour] = m;
+}
+
+material* colourMatcher::find(unsigned char r, unsigned char g, unsigned char b)
+{
+    const std::uint32_t key = (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
+    auto cached = byBytes.find(key);
+    if (cached != byBytes.end())
+        return cached->second;
+    const vec3 colour(r / COLOUR_BYTE_SCALE, g / COLOUR_BYTE_SCALE, b / COLOUR_BYTE_SCALE);
+    auto found = byColour.find(colour);
+    material* m = found == byColour.end() ? nullptr : found->second;
+    byBytes.emplace(key, m);
+    return m;
+}
 
 bool readShipPicture(const std::string& path, shipPicture& picture)
 {

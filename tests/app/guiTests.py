@@ -201,7 +201,7 @@ def test_pause(f):
     f.wait_change(running, 10)
     f.key("ctrl+p")
     first = f.wait_still()
-    time.sleep(max(1.0, 10 * f.frame_time))  # many ticks, each drawing a frame
+    time.sleep(max(1.0, 10 * f.frame_time))  # many ticks' time
     second = f.canvas_shot()
     check(first.data == second.data, "frames taken a second apart while paused are identical")
     f.key("ctrl+p")
@@ -422,7 +422,8 @@ def test_tool_released_elsewhere(f):
 
 def test_load_bad_picture(f):
     """Pictures that cannot be used leave the ship where it is: only an
-    error line naming the file, no load line, the same picture on screen."""
+    error line naming the file, no load line, the same picture on screen.
+    A picture painted one colour step off the catalogue is such a picture."""
     f.wait_output(r'^Loaded ship "ship\.png": 400 points')
     still = pause(f)
     damaged = os.path.join(f.tmp, "damaged.png")
@@ -442,11 +443,15 @@ def test_load_bad_picture(f):
         start = picture.read(33)  # the signature and the header chunk
     with open(overrun, "wb") as picture:  # a data chunk declaring 1.6 GB, then the file ends
         picture.write(start + (1626807576).to_bytes(4, "big") + b"IDAT" + bytes(64))
+    off = os.path.join(f.tmp, "off.png")
+    block_picture(off, (TIMBER[0] + 1,) + TIMBER[1:], 40, 12)
     cases = [
         (damaged, 'Error: could not read ship picture "%s": damaged or unsupported PNG' % damaged),
         (photo, 'Error: could not read ship picture "%s": not a PNG picture' % photo),
         (huge, 'Error: ship picture "%s" has 9000000 pixels, more than the limit of 4194304; not loaded' % huge),
         (overrun, 'Error: could not read ship picture "%s": damaged or unsupported PNG' % overrun),
+        (off, 'Error: ship picture "%s" has no pixel of a catalogued colour; not loaded (near misses: #B17040 '
+              'for Test Timber #B07040, 480 pixels)' % off),
     ]
     for number, (path, error) in enumerate(cases, 1):
         load_through_dialog(f, path)
@@ -615,6 +620,15 @@ def test_command_line(f):
          r"holed at 5 s(.|\n)*sank              at [0-9.]+ s\nDid not float intact\.\n$", r"^$"),
         (["--sea-trial", "ship.png", "--seconds", "0"], 2, r"^$",
          r"^flotsim: --seconds takes a number of seconds above 0"),
+        # The ship check: the plated box has nothing to warn of; the named
+        # timber block leaks along its bottom; a missing picture is status 2,
+        # and so is --check without one.
+        (["--check", "ship.png"], 0, r'\nShip check "ship\.png": floats at a draft of [0-9.]+; no warnings; '
+                                     r'no hints\.\n$', r"^$"),
+        (["--check", NAMED_SHIP], 1, r"\nWarning: [0-9]+ leaks below the waterline, the lowest at \(0, 5\)",
+         r"^$"),
+        (["--check", "missing.png"], 2, r'\nError: could not open ship picture "missing\.png"', r"^$"),
+        (["--check"], 2, r"^$", r"^flotsim: --check needs a ship picture\n"),
     ]
     for args, status, out, err in cases:
         got = without_display(f, *args)
@@ -713,6 +727,39 @@ def test_about_and_quit(f):
         check(marker not in errors, "sanitizer report at exit:\n%s" % errors[-3000:])
 
 
+def test_ship_report(f):
+    """View > Ship Report (Ctrl+I) opens the start-up ship's check in a window
+    of its own, text on a light ground, and shows the next ship's once it is
+    loaded; Escape hides it and the program runs on."""
+    f.wait_output(r'^Ship check "ship\.png": floats at a draft of ')
+    f.key("ctrl+i")
+    window = f.wait_window("Ship Report")
+    x, y, width, height = f.geometry(window)
+
+    def report_shown(differs_from=None, what="the report's text"):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            area = f.screenshot().crop(x, y, width, height)
+            changed = differs_from is None or area.data != differs_from.data
+            if changed and area.count(lambda c: max(c) < 96, 2) > 200:
+                return area
+            time.sleep(0.3)
+        raise g.GuiError("the report window does not show %s" % what)
+
+    first = report_shown()
+    print("Ship Report window %d x %d, %d dark pixels (every 2nd)" % (width, height,
+                                                                    first.count(lambda c: max(c) < 96, 2)))
+    check(width >= 400 and height >= 200, "the report window is %d x %d" % (width, height))
+    block = os.path.join(f.tmp, "block.png")
+    block_picture(block, TIMBER, 40, 12)
+    load_through_dialog(f, block)
+    f.wait_output(r'^Loaded ship ".*block\.png": 480 points')
+    report_shown(first, "the block's report")
+    f.key("Escape", window=window)
+    f.wait_window_gone("Ship Report")
+    f.check_alive()
+
+
 # Tests that bring their own catalogue and start-up ship.
 # The rest use the small floating box too, so that they stay quick in a
 # sanitizer build; the start-up test and Quit take the shipped data.
@@ -724,6 +771,7 @@ WORLDS = {
     "grab": floating_world,
     "load_ship": floating_world,
     "load_bad_picture": floating_world,
+    "ship_report": floating_world,
     "tool_released_elsewhere": floating_world,
     "zoom_limits": floating_world,
     "drop": floating_world,
@@ -738,18 +786,20 @@ ARGUMENTS = {
 TESTS = {name[len("test_"):]: fn for name, fn in globals().items() if name.startswith("test_")}
 
 
-def main():
+def run(tests, worlds, arguments):
+    """Runs the test named on the command line from tests (name to function)
+    with its world (name to a prepare function) and program arguments."""
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("test", choices=sorted(TESTS))
+    parser.add_argument("test", choices=sorted(tests))
     parser.add_argument("--flotsim", required=True)
     parser.add_argument("--keep")
     args = parser.parse_args()
     started = time.monotonic()
-    f = g.Flotsim(args.flotsim, keep=args.keep, prepare=WORLDS.get(args.test), args=ARGUMENTS.get(args.test, ()))
+    f = g.Flotsim(args.flotsim, keep=args.keep, prepare=worlds.get(args.test), args=arguments.get(args.test, ()))
     try:
         print("flotsim up on display %s in %.1f s, canvas %s, a frame every %.3f s" %
               (f.x.display, time.monotonic() - started, f.canvas, f.frame_time))
-        TESTS[args.test](f)
+        tests[args.test](f)
         f.check_alive() if args.test != "about_and_quit" else None
         print("%s passed in %.1f s" % (args.test, time.monotonic() - started))
         return 0
@@ -767,4 +817,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(TESTS, WORLDS, ARGUMENTS))

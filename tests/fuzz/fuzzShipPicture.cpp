@@ -1,15 +1,22 @@
 // Fuzz target: ship pictures. The input is written as a PNG file and loaded
 // through the game controller's Load Ship path (a fresh world, then the
 // picture) with a copy of the shipped catalogue; the world then steps with a smash and
-// a grab, and is checked after every step.
+// a grab, and is checked after every step. The ship check that the load runs
+// must agree with the ship built: as many points, and leaks where the loader
+// made them.
 
+#include "content/shipCheck.h"
+#include "content/shipLoader.h"
 #include "game/gameController.h"
 #include "sim/world.h"
 #include "tests/fuzz/fuzzSupport.h"
 #include "tests/support/pngChunks.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -61,6 +68,34 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+namespace
+{
+// The check of the picture against the ship the loader built from it.
+void compareCheck(const gameController& game, const world& w)
+{
+    shipPicture picture;
+    if (!readShipPicture("ship.png", picture))
+        return;
+    const shipCheck c = game.checkPicture(picture);
+    std::size_t leaking = 0;
+    for (const point* p : w.points)
+        leaking += p->leaking;
+    const char* fault = nullptr;
+    if (c.points != w.points.size())
+        fault = "the check counts other points than the loader made";
+    else if (c.leaks != leaking)
+        fault = "the check finds other leaks than the loader marked";
+    else if (!std::isfinite(c.draft) || c.draft < 0 || (c.floats && c.draft > c.height))
+        fault = "the draft is no height within the picture";
+    else if (shipReport(c, "ship.png").empty())
+        fault = "no report";
+    if (!fault)
+        return;
+    std::fprintf(stderr, "%s\n", fault);
+    std::abort();
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::vector<std::uint8_t> png(data, data + size);
@@ -76,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     game.loadShip("ship.png");
     world& w = *game.currentWorld;
     fuzzSupport::check(w, 0);
+    compareCheck(game, w);
     for (int step = 1; step <= STEPS; ++step)
     {
         // Smash where a point is, so that something breaks whenever there is a ship.
