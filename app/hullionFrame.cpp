@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 #include <wx/dcclient.h>
-#include <wx/dir.h>
 #include <wx/dialog.h>
+#include <wx/dir.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/glcanvas.h>
@@ -27,8 +27,8 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/stopwatch.h>
-#include <wx/thread.h>
 #include <wx/textctrl.h>
+#include <wx/thread.h>
 #include <wx/utils.h>
 #include <wx/windowid.h>
 
@@ -56,9 +56,10 @@ enum statusField
     FIELD_POINTS,
     FIELD_BROKEN,
     FIELD_WATER,
+    FIELD_CHECK, // the ship check's verdict in a word; the whole report is under View
     FIELD_COUNT
 };
-constexpr int REPORT_WIDTH = 720;         // the ship report's text, pixels
+constexpr int REPORT_WIDTH = 720; // the ship report's text, pixels
 constexpr int REPORT_HEIGHT = 360;
 
 // RGBA, double-buffered, a 16-bit depth buffer (cleared, never tested) and no
@@ -401,6 +402,11 @@ void hullionFrame::updateStatus(bool force)
     setStatusField(FIELD_POINTS, wxString::Format(_("%zu points"), w ? w->points.size() : 0));
     setStatusField(FIELD_BROKEN, wxString::Format(_("%zu broken"), game.springsBroken()));
     setStatusField(FIELD_WATER, wxString::Format(_("Water %.1f"), game.waterTakenIn()));
+    setStatusField(FIELD_CHECK, game.shipCheckWarnings < 0    ? wxString()
+                                : game.shipCheckWarnings == 0 ? wxString(_("No warnings"))
+                                : game.shipCheckWarnings == 1
+                                    ? wxString(_("1 warning"))
+                                    : wxString::Format(_("%d warnings"), game.shipCheckWarnings));
     fitStatusFields(!statusFitted);
     statusFitted = true;
 }

@@ -244,5 +244,6 @@ void gameController::publishCheck(const shipCheck& check, const std::string& fil
 {
     shipCheckReport = shipReport(check, fileName);
     shipCheckSummary = shipSummary(check, fileName);
+    shipCheckWarnings = static_cast<int>(warningsOf(check).size());
     std::cout << shipCheckReport;
 }

@@ -100,6 +100,7 @@ public:
     // until a readable picture is loaded.
     std::string shipCheckReport;
     std::string shipCheckSummary;
+    int shipCheckWarnings = -1; // the check's warnings, -1 before the first check
     // The Tow tool's hold: taken when the left button goes down with Tow,
     // given up when the button comes up, the tool changes or the world goes.
     towHold tow;

@@ -58,7 +58,7 @@ def test_status_line(f):
     as the message, an error too, with no dialog."""
     loaded = f.wait_output(r'^Loaded ship "ship\.png": 400 points')[0]
     widen(f)
-    f.wait_status(loaded, "Running", "400 points", "0 broken", "Water 0.0")
+    f.wait_status(loaded, "Running", "400 points", "0 broken", "Water 0.0", "No warnings")
     g.wait_until(lambda: (clock_shown(f) or 0) >= 2, 60, "the clock to reach 0:02")
 
     f.key("ctrl+p")
@@ -87,7 +87,7 @@ def test_status_line(f):
     check(error == 'Error: could not read ship picture "%s": damaged or unsupported PNG' % damaged, error)
     # A message too long for its room is cut in the middle; its beginning
     # and its end show.
-    f.wait_status(error[:error.index('"') + 3], error[error.rindex(".png"):])
+    f.wait_status(error[:error.index(" ship")], error[error.rindex(".png"):])
     time.sleep(1)
     check(len(visible_windows(f)) == 1, "one window, no dialog: %s" % visible_windows(f))
     print("status line shows: %s" % error)
