@@ -1,6 +1,7 @@
 // Runs a fuzz target once on each file named on the command line (folders are
 // walked), without the fuzzer: the regression inputs and the seeds are
-// replayed this way in every build. Fails when no input was found.
+// replayed this way in every build. Fails when a place named does not exist
+// or no input was found.
 
 #include <algorithm>
 #include <cstddef>
@@ -37,8 +38,18 @@ int main(int argc, char** argv)
 {
     std::vector<std::filesystem::path> inputs;
     for (int i = 1; i < argc; ++i)
-        for (auto& p : inputsUnder(std::filesystem::absolute(argv[i])))
+    {
+        // A folder that is named but missing would otherwise replay nothing
+        // and pass: a renamed regressions folder must fail.
+        const std::filesystem::path place = std::filesystem::absolute(argv[i]);
+        if (!std::filesystem::exists(place))
+        {
+            std::cerr << "no such input: " << place.string() << "\n";
+            return 1;
+        }
+        for (auto& p : inputsUnder(place))
             inputs.push_back(p);
+    }
     if (LLVMFuzzerInitialize(&argc, &argv) != 0)
     {
         std::cerr << "the target could not be set up\n";
