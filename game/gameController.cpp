@@ -79,6 +79,7 @@ void gameController::applySettings()
     currentWorld->oceanDepth = oceanDepth;
     currentWorld->highlightStress = highlightStress;
     currentWorld->quickWaterFix = quickWaterFix;
+    currentWorld->rigidity = rigidity;
 }
 
 // The tool acts on every tick while the button is held, paused or not, and
