@@ -26,7 +26,7 @@ run_suite() {
     fi
     cmake -S . -B "$dir" -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" "${select[@]}") || status=1
+    (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$jobs" "${select[@]}") || status=1
 }
 
 echo "== normal build =="

@@ -9,18 +9,18 @@
 //
 // Spring sweeps. A correction moves both ends of a spring, and every point
 // must receive its corrections in the order of the world's springs. The
-// springs run by level (sim/engine/stepSchedule.h): the springs of one level share
-// no point, so the processor overlaps their work, eight at a time with vector
-// instructions, and the threads split each round of levels. The water passes
-// run on index lists scheduled the same way. The point pass, the break test
-// and the writing back have no order to keep and are simply split among the
-// threads. Rigidity's calming (sim/calming.h) sums over fixed blocks of the
-// world's order of points, which the threads share out, and adds the blocks'
-// sums up in order on one thread.
+// springs run by level (sim/engine/stepSchedule.h): the springs of one level
+// share no point, so the processor overlaps their work, eight at a time with
+// vector instructions, and the threads split each round of levels. The water
+// passes run on index lists scheduled the same way. The point pass, the break
+// test and the writing back have no order to keep and are simply split among
+// the threads. Rigidity's calming (sim/calming.h) sums over fixed blocks of
+// the world's order of points, which the threads share out, and adds the
+// blocks' sums up in order on one thread.
 //
-// The files: sim/stepArrays.cpp the step as a whole, the point pass and
-// breaking; sim/stepSprings.cpp the spring schedule and corrections;
-// sim/stepWater.cpp the water; sim/engine/stepCalming.cpp the calming;
+// The files: sim/engine/stepArrays.cpp the step as a whole, the point pass and
+// breaking; sim/engine/stepSprings.cpp the spring schedule and corrections;
+// sim/engine/stepWater.cpp the water; sim/engine/stepCalming.cpp the calming;
 // sim/engine/stepSchedule.h the levels; sim/engine/stepTeam.h the threads.
 //
 // What stays valid between steps: the point and spring arrays and the level
@@ -73,7 +73,7 @@ private:
     // The fewest visits worth a thread's while in one round of levels.
     static std::size_t leastShare(std::size_t normally) { return splitSmall ? 1 : normally; }
 
-    // The step as a whole, the point pass and breaking (sim/stepArrays.cpp).
+    // The step as a whole, the point pass and breaking (sim/engine/stepArrays.cpp).
     void movePoints(world& w, double dt, float dragShare, int thread);
     void testSprings(world& w, int thread);
     void breakSprings(world& w);
@@ -83,7 +83,7 @@ private:
 
     std::unique_ptr<stepTeam> team;
     // The step's arrays hold a point at its place, the order in which the
-    // sweeps first reach it (sim/stepSprings.cpp), not at its slot in the
+    // sweeps first reach it (sim/engine/stepSprings.cpp), not at its slot in the
     // world's array of points.
     std::vector<std::uint32_t> placeOf; // by slot
     std::vector<std::uint32_t> slotAt;  // by place
@@ -111,7 +111,7 @@ private:
     std::vector<motionSums> totals;                 // by piece
     std::vector<rigidMotion> motions;               // by piece
 
-    // The springs (sim/stepSprings.cpp).
+    // The springs (sim/engine/stepSprings.cpp).
     void rebuild(world& w);
     void sweepSprings(int sweeps, int thread);
     void correctSprings(std::size_t from, std::size_t to);
@@ -180,7 +180,7 @@ private:
     std::vector<springKind> ownKind;   // each entry's own, when not
     std::size_t switchedOff = 0;       // schedule entries of broken springs
 
-    // Water (sim/stepWater.cpp). Each ship's links as index lists, built
+    // Water (sim/engine/stepWater.cpp). Each ship's links as index lists, built
     // again only when a point, spring, ship or water link changes. A pass
     // visits the linked points in map order, and what a visit touches is the
     // point and its neighbours; so, as with the springs, the visits run level

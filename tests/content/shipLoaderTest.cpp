@@ -158,13 +158,44 @@ TEST_F(shipLoaderTest, hullKeepsWaterOut)
     ASSERT_TRUE(s->waterLinks.count(woodEnd));
     EXPECT_TRUE(s->waterLinks.find(woodEnd)->second.count(hullRight));
     EXPECT_TRUE(s->waterLinks.find(hullRight)->second.count(woodEnd));
-    // a spring with one hull end takes the other end's material
-    for (spring* sp : w->springs)
+}
+
+// A spring with one hull end takes the other end's material, whichever end
+// the scan reaches first; a spring between two hull points is hull.
+TEST_F(shipLoaderTest, springBetweenHullAndOtherTakesTheOther)
+{
+    struct endsCase
     {
-        if (sp->b == woodEnd || sp->a == woodEnd)
+        const char* row;
+        int woodX;
+    };
+    const endsCase cases[] = {
+        {"ssw", 1},  // the hull point is the spring's first end
+        {"wss", -1}, // the hull point is its second end
+    };
+    for (const endsCase& c : cases)
+    {
+        SCOPED_TRACE(c.row);
+        w = std::make_unique<world>(vec2(0, -9.8f), 4, 0.01);
+        load({c.row});
+        point* woodEnd = pointAt(c.woodX, 0);
+        int mixed = 0;
+        int hullOnly = 0;
+        for (spring* sp : w->springs)
         {
-            EXPECT_EQ(sp->mat, wood);
+            if (sp->a == woodEnd || sp->b == woodEnd)
+            {
+                ++mixed;
+                EXPECT_EQ(sp->mat, wood);
+            }
+            else
+            {
+                ++hullOnly;
+                EXPECT_EQ(sp->mat, steel);
+            }
         }
+        EXPECT_EQ(mixed, 1);
+        EXPECT_EQ(hullOnly, 1);
     }
 }
 

@@ -58,13 +58,14 @@ TEST(gameControllerTest, updateAppliesTheToolAtThePointer)
         int canvasHeight;
         bool running;
         bool removed;   // the point under the pointer is smashed
+        bool pulled;    // the point 20 units to the right feels a force toward the pointer
         double elapsed; // simulated time after one update
     };
     const toolCase cases[] = {
-        {TOOL_SMASH, 600, false, true, 0},      // paused: the tool still acts, no step
-        {TOOL_SMASH, 600, true, true, TICK_DT}, // running: one step of TICK_DT
-        {TOOL_GRAB, 600, false, false, 0},      // grab keeps the point
-        {TOOL_SMASH, 0, false, false, 0},       // no canvas area: no tool
+        {TOOL_SMASH, 600, false, true, false, 0},      // paused: the tool still acts, no step
+        {TOOL_SMASH, 600, true, true, false, TICK_DT}, // running: one step of TICK_DT
+        {TOOL_GRAB, 600, false, false, true, 0},       // grab keeps the point and pulls the others
+        {TOOL_SMASH, 0, false, false, false, 0},       // no canvas area: no tool
     };
     for (const toolCase& c : cases)
     {
@@ -78,7 +79,6 @@ TEST(gameControllerTest, updateAppliesTheToolAtThePointer)
         // pixel (400, 150) is world (0, 15) on an 800 x 600 canvas
         point* target = new point(game.currentWorld, vec2(0, 15), nullptr, 1);
         point* farAway = new point(game.currentWorld, vec2(20, 15), nullptr, 1);
-        (void)farAway;
         game.mouseLeftDown = true;
         game.mouseX = 400;
         game.mouseY = 150;
@@ -92,6 +92,8 @@ TEST(gameControllerTest, updateAppliesTheToolAtThePointer)
         const std::size_t before = game.currentWorld->points.size();
         game.update();
         EXPECT_EQ(game.currentWorld->points.size(), c.removed ? before - 1 : before);
+        EXPECT_EQ(farAway->force.x < 0 && farAway->force.y == 0, c.pulled)
+            << farAway->force.x << ", " << farAway->force.y;
         EXPECT_DOUBLE_EQ(game.currentWorld->time, c.elapsed);
     }
 }

@@ -296,9 +296,13 @@ def test_deb(args, tmp):
 
     # Debian's own checks: no error and no warning.
     check(shutil.which("lintian"), "lintian is missing (scripts/install-deps.sh --tests installs it)")
-    report = subprocess.run(["lintian", "--info", deb], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            timeout=240).stdout.decode("utf-8", "replace")
+    linted = subprocess.run(["lintian", "--info", deb], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            timeout=240)
+    report = linted.stdout.decode("utf-8", "replace")
     print(report.strip() or "lintian: no remarks")
+    # lintian exits 0 when it ran and found no error; 1 when it found one or
+    # could not run at all, so the status counts as much as the remarks.
+    check(linted.returncode == 0, "lintian exited with %d:\n%s" % (linted.returncode, report))
     complaints = re.findall(r"^[EW]: .*$", report, re.MULTILINE)
     check(not complaints, "lintian reports errors or warnings:\n" + "\n".join(complaints))
 

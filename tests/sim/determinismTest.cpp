@@ -64,8 +64,9 @@ snapshot play(world* w, int steps, const std::function<void(world*, int)>& befor
     return result;
 }
 
-// A small two-material ship, smashed, grabbed and broken on a fixed script.
-snapshot runScene(int steps)
+// A small two-material ship, smashed, grabbed and broken on a fixed script;
+// `shift` moves the grab sideways.
+snapshot runScene(int steps, float shift = 0)
 {
     material wood;
     material iron;
@@ -83,12 +84,12 @@ snapshot runScene(int steps)
                   {{'w', &wood}, {'I', &iron}});
     // clang-format on
     return play(w, steps,
-                [](world* w, int i)
+                [shift](world* w, int i)
                 {
                     if (i == 40)
                         w->smash(vec2(0, 2));
                     if (i > 60 && i < 90)
-                        w->grab(vec2(8, 12));
+                        w->grab(vec2(8 + shift, 12));
                 });
 }
 
@@ -135,7 +136,18 @@ TEST(determinismTest, sameSceneGivesBitIdenticalResults)
         EXPECT_GE(water, 0);
 }
 
-TEST(determinismTest, differentScriptsDiverge) { EXPECT_FALSE(runScene(100) == runScene(101)); }
+// The comparison sees a difference: the same number of steps with the grab
+// one unit to the side gives another result, on one thread and on several.
+TEST(determinismTest, differentScriptsDiverge)
+{
+    for (threading t : {threading{1, false}, threading{2, true}})
+    {
+        SCOPED_TRACE(testing::PrintToString(t));
+        stepWith(t);
+        EXPECT_FALSE(runScene(300) == runScene(300, 1));
+    }
+    stepAsUsual();
+}
 
 // The number of threads changes nothing, not a bit, whether the levels are
 // split only where that pays or down to the smallest; at Rigidity 0 and at

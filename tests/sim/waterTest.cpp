@@ -13,11 +13,7 @@ constexpr double DT = 0.02;
 class waterTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        hull.isHull = true;
-        w->waveHeight = 0;
-    }
+    void SetUp() override { w->waveHeight = 0; }
     void TearDown() override { delete w; }
 
     point* addPoint(vec2 position, double water = 0, bool leaking = false)
@@ -36,7 +32,6 @@ protected:
     }
 
     material wood;
-    material hull;
     world* w = new world(vec2(0, -9.8f), 4, 0.01);
     ship* s = new ship(w);
 };
@@ -196,14 +191,11 @@ TEST_F(waterTest, waterRunsToTheBottomOfADryShip)
     EXPECT_NEAR(totalWater(s), 1, 1e-9);
 }
 
-TEST_F(waterTest, hullLinksAndBrokenSpringsCarryNoWater)
+// Water moves only along links, and breaking a spring cuts its link. (Which
+// springs carry water, hull to hull none, is the loader's rule and tested
+// there.)
+TEST_F(waterTest, brokenSpringsCarryNoWater)
 {
-    delete s;
-    s = buildTextShip(w, {"HH", "HH"}, {{'H', &hull}});
-    EXPECT_TRUE(s->waterLinks.empty());
-    std::vector<point*> hullPoints(s->points.begin(), s->points.end());
-    hullPoints[0]->water = 1;
-
     ship* pair = new ship(w);
     point* upper = new point(w, vec2(30, 6), &wood, 1);
     point* lower = new point(w, vec2(30, 5), &wood, 1);
@@ -217,13 +209,7 @@ TEST_F(waterTest, hullLinksAndBrokenSpringsCarryNoWater)
     delete joint; // breaking cuts the link
 
     for (int i = 0; i < 5; ++i)
-    {
-        s->update(DT);
         pair->update(DT);
-    }
-    EXPECT_EQ(hullPoints[0]->water, 1);
-    for (std::size_t i = 1; i < hullPoints.size(); ++i)
-        EXPECT_EQ(hullPoints[i]->water, 0);
     EXPECT_EQ(upper->water, 1);
     EXPECT_EQ(lower->water, 0);
     expectConsistent(w);

@@ -165,18 +165,6 @@ TEST_F(worldTest, destroyingAPointTakesItsSpringsAndPuncturesTheirFarEnds)
     expectConsistent(w);
 }
 
-TEST_F(worldTest, hullToHullSpringsCarryNoWater)
-{
-    ship* s = buildTextShip(w, {"HHw"}, {{'H', &hull}, {'w', &wood}});
-    point* h0 = w->points[0];
-    point* h1 = w->points[1];
-    point* wd = w->points[2];
-    EXPECT_FALSE(s->waterLinks.count(h0));
-    EXPECT_EQ(s->waterLinks[h1].size(), 1u);
-    EXPECT_TRUE(s->waterLinks[h1].count(wd) && s->waterLinks[wd].count(h1));
-    EXPECT_FALSE(h0->leaking || h1->leaking); // hull never leaks from building
-}
-
 TEST_F(worldTest, destroyingAWorldFreesEverything)
 {
     const std::size_t points = pointPool().live();
@@ -226,6 +214,7 @@ TEST_F(worldTest, cascadeKeepsTheWorldConsistentUnderSmashingAndBreaking)
     brittle.strength = 0.5f; // breaks at 0.5 % stretch with world strength 0.01
     buildBlock(w, 30, 12, &brittle);
     buildTextShip(w, {"HHHH", "H..H", "HHHH"}, {{'H', &hull}});
+    const std::size_t springsAtFirst = w->springs.size();
     for (int step = 0; step < 150; ++step)
     {
         if (step % 10 == 0)
@@ -234,6 +223,6 @@ TEST_F(worldTest, cascadeKeepsTheWorldConsistentUnderSmashingAndBreaking)
             w->grab(vec2(40, 20));
         w->update(0.02);
     }
-    EXPECT_LT(w->springs.size(), 2000u); // something broke
+    EXPECT_LT(w->springs.size(), springsAtFirst) << "neither the smashes nor the stretching took a spring";
     expectConsistent(w);
 }
