@@ -22,6 +22,7 @@
 
 #include "sim/vec.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
@@ -79,11 +80,14 @@ struct rigidMotion
     double motionX = 0; // the centre's motion in the step
     double motionY = 0;
     double turn = 0; // radians in the step, counter-clockwise
+    bool calms = true;
 };
 
 // The rigid motion that carries a piece's momentum and angular momentum.
 // A piece of one point, or of points in one spot, has no moment of inertia
-// to turn with: it only moves.
+// to turn with: it only moves. A piece with a point gone to infinity or to
+// no number at all has no such motion, and is left alone rather than handing
+// that on to all of its points at once.
 inline rigidMotion rigidMotionOf(const motionSums& s, vec2 reference)
 {
     rigidMotion r;
@@ -102,6 +106,8 @@ inline rigidMotion rigidMotionOf(const motionSums& s, vec2 reference)
     const double inertia = s.inertia - s.mass * (cx * cx + cy * cy);
     if (inertia > 1e-9 * s.inertia)
         r.turn = turning / inertia;
+    r.calms = std::isfinite(r.centreX) && std::isfinite(r.centreY) && std::isfinite(r.motionX) &&
+              std::isfinite(r.motionY) && std::isfinite(r.turn);
     return r;
 }
 
@@ -110,6 +116,8 @@ inline rigidMotion rigidMotionOf(const motionSums& s, vec2 reference)
 // Verlet step is the position less its start.
 inline vec2 calmedStart(vec2 position, vec2 start, const rigidMotion& r, float share)
 {
+    if (!r.calms)
+        return start;
     const vec2 v = position - start;
     const double dx = position.x - r.centreX;
     const double dy = position.y - r.centreY;

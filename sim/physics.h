@@ -17,9 +17,11 @@ constexpr double WATER_DRAG_BASE = 0.6;      // under water a point keeps 0.6^dt
 // Rigidity, 0 to MOST_RIGIDITY: stiffer, calmer structures. Each level
 // takes another hundredth per tick of every point's motion against the rigid
 // motion of its piece (sim/calming.h), and every second level adds a spring
-// sweep; 0 adds nothing. The calming does most: a tall block of one material,
-// which folds up however many sweeps it is given, holds from about a twentieth
-// a tick; the sweeps leave it sagging less under its load.
+// sweep; 0 adds nothing. The calming is what holds a big plainly painted
+// ship: a tall block of cargo plated in steel folds up at 15, 30 or 60
+// sweeps alike, and holds once a twentieth a tick is taken. The sweeps only
+// stiffen: five more take about a sixth off the bend of a ship at rest, for
+// about a fifth more time a step.
 constexpr int MOST_RIGIDITY = 10;
 constexpr double CALMING_PER_LEVEL = 0.01; // share per tick of CALMING_TICK
 constexpr double CALMING_TICK = 0.02;      // seconds

@@ -255,6 +255,30 @@ TEST(calmingTest, aFallingShipFallsAndTurnsAsFastButRingsLess)
     EXPECT_LT(fall(physics::MOST_RIGIDITY, 0).ringing, fall(0, 0).ringing / 10);
 }
 
+// A point gone to no number has no motion to share: its piece is left as it
+// is, and its neighbours keep finite positions, while other pieces calm.
+TEST(calmingTest, aPieceWithAPointGoneWrongIsLeftAlone)
+{
+    material timber;
+    world w(vec2(0, -9.8f), 4, 0.01);
+    w.rigidity = physics::MOST_RIGIDITY;
+    buildTextShip(&w, {"###..###", "###..###"}, {{'#', &timber}});
+    std::vector<point*> all(w.points.begin(), w.points.end());
+    setMotion(all, vec2(0.1f, 0), 0.01, 0, 1, 0.02f);
+    all.front()->position.x = std::nanf("");
+    std::vector<vec2> starts;
+    for (point* p : all)
+        starts.push_back(p->previousPosition);
+    w.calmPieces(DT);
+    for (std::size_t i = 0; i < all.size(); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "point " << i << " at x " << starts[i].x);
+        const bool sameStart = std::memcmp(&starts[i], &all[i]->previousPosition, sizeof(vec2)) == 0;
+        EXPECT_EQ(sameStart, starts[i].x < 0); // the left piece holds the lost point
+        EXPECT_TRUE(std::isfinite(all[i]->previousPosition.x) && std::isfinite(all[i]->previousPosition.y));
+    }
+}
+
 // Rigidity 0 is the step without calming: the calming leaves every bit
 // alone, and the sweeps are the usual fifteen.
 TEST(calmingTest, rigidityZeroAddsNothing)
