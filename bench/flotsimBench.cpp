@@ -63,7 +63,7 @@ struct shipFigures
 
 world* newWorld() { return new world(vec2(0, -9.8f), 4, 0.01); }
 
-// The step as specified, and with the most sweeps and calming.
+// The plain step, and the one with the most sweeps and calming.
 constexpr int RIGIDITIES[] = {0, physics::MOST_RIGIDITY};
 
 // Loads the picture, optionally floods it, steps it and takes it down again,
