@@ -235,8 +235,9 @@ TEST_P(referenceStepTest, arrayStepMatchesObjectStepBitForBit)
              EXPECT_LT(lowest, -24.9f); // down on the sea floor
          }},
     };
-    // Eight at a time where the processor can, and one at a time; with the
-    // most sweeps and calming too, which adds no work to the sweeps.
+    // Eight at a time where the processor can, and one at a time; then with
+    // the most sweeps and calming, eight at a time only, since the calming
+    // runs apart from the sweeps' vector code.
     for (int lanes : {8, 1})
     {
         SCOPED_TRACE(testing::Message() << "up to " << lanes << " springs at once");
@@ -247,7 +248,6 @@ TEST_P(referenceStepTest, arrayStepMatchesObjectStepBitForBit)
     limitVectorSweeps(8);
     for (const pairCase& c : cases)
         runPair(c, physics::MOST_RIGIDITY);
-    limitVectorSweeps(8);
 }
 
 // Objects made or destroyed between steps must not leave the step working on
