@@ -47,6 +47,7 @@ commandLine parseCommandLine(const std::vector<std::string>& arguments)
 {
     commandLine result;
     bool optionsEnded = false;
+    bool check = false;
     bool seaTrial = false;
     bool trialOption = false; // --seconds or --holed, which only a sea trial takes
     bool rigidityGiven = false;
@@ -70,6 +71,11 @@ commandLine parseCommandLine(const std::vector<std::string>& arguments)
             {
                 result.action = commandAction::version;
                 return result;
+            }
+            if (argument == "--check")
+            {
+                check = true;
+                continue;
             }
             if (argument == "--sea-trial")
             {
@@ -123,6 +129,12 @@ commandLine parseCommandLine(const std::vector<std::string>& arguments)
         return usageError("--sea-trial needs a ship picture");
     if (seaTrial)
         result.action = commandAction::seaTrial;
+    if (check && seaTrial)
+        return usageError("--check and --sea-trial do not go together");
+    if (check && !result.hasShip)
+        return usageError("--check needs a ship picture");
+    if (check)
+        result.action = commandAction::check;
     return result;
 }
 
@@ -130,6 +142,7 @@ std::string usageText()
 {
     return "Usage: flotsim [SHIP.png]\n"
            "       flotsim --sea-trial SHIP.png [--seconds N] [--holed] [--rigidity N]\n"
+           "       flotsim --check SHIP.png\n"
            "       flotsim --help | --version\n";
 }
 
@@ -155,6 +168,12 @@ std::string helpText()
            "                 sweeps and calmer structures, as in the settings window\n"
            "  -h, --help     print this help and exit\n"
            "  --version      print the version and exit\n"
+           "  --check        check the picture without a window and print what it will\n"
+           "                 do on the sea: points per material, near-miss colours,\n"
+           "                 whether it floats and at what draft, leaks below the\n"
+           "                 waterline, hollow spaces, and hints. Exit status 0 with\n"
+           "                 no warning, 1 with warnings, 2 when the picture cannot\n"
+           "                 be read\n"
            "\n"
            "Files read from the working folder: data/materials.json (the material\n"
            "catalogue) and ship.png (the start-up ship). Progress and errors are\n"

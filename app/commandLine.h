@@ -15,6 +15,7 @@ enum class commandAction
     help,       // print the help text, exit 0
     version,    // print the version, exit 0
     seaTrial,   // run the named ship's sea trial without a window, exit 0 if it floated intact
+    check,      // check the named ship picture without a window: exit 0 clean, 1 warnings, 2 unreadable
     usageError, // print error and usage to standard error, exit 2
 };
 

@@ -1,4 +1,7 @@
 #pragma once
+#include "app/lineTee.h"
+
+#include <memory>
 #include <string>
 #include <wx/app.h>
 
@@ -11,7 +14,12 @@ public:
     // start-up ship.png of the working folder.
     explicit hullionApp(std::string startupShip);
     bool OnInit() override;
+    int OnExit() override;
 
 private:
     std::string startupShip;
+    // Standard output passes through it, so that the main window's status
+    // line shows the latest line printed.
+    std::unique_ptr<lineTee> outputTee;
+    std::streambuf* standardOutput = nullptr;
 };

@@ -27,6 +27,10 @@ constexpr std::array<int, 5> NEIGHBOUR_DX = {1, 1, 0, -1, -1};
 constexpr std::array<int, 5> NEIGHBOUR_DY = {0, -1, -1, -1, 0};
 
 constexpr unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::uint64_t CHUNK_HEADER_BYTES = 8;        // length, type
+constexpr std::uint64_t CHUNK_OVERHEAD = 12;           // length, type, CRC
+constexpr std::uint32_t MAX_CHUNK_LENGTH = 0x7FFFFFFF; // the largest length a PNG chunk may declare
+constexpr char DAMAGED[] = "damaged or unsupported PNG";
 
 std::uint32_t bigEndian32(const unsigned char* bytes)
 {
@@ -43,6 +47,54 @@ void reportUnreadable(const std::string& path, const std::string& reason)
 {
     std::cout << "Error: could not read ship picture \"" << path << "\": " << reason << "\n";
 }
+
+// Whether every chunk, up to the end chunk, lies whole within the file's size
+// bytes. The decoder takes a chunk's declared length on trust and reads on
+// until it is used up, so a small file declaring a huge chunk would have it
+// decode far past the end of the file. A file that ends cleanly between two
+// chunks passes this walk; the decoder's next read then falls short.
+bool chunksWithinFile(std::FILE* file, std::uint64_t size)
+{
+    std::uint64_t at = sizeof PNG_SIGNATURE;
+    while (at < size)
+    {
+        unsigned char header[CHUNK_HEADER_BYTES];
+        if (size - at < CHUNK_OVERHEAD || std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 ||
+            std::fread(header, 1, sizeof header, file) != sizeof header)
+            return false;
+        const std::uint32_t length = bigEndian32(header);
+        if (length > MAX_CHUNK_LENGTH || length > size - at - CHUNK_OVERHEAD)
+            return false;
+        if (std::memcmp(header + 4, "IEND", 4) == 0)
+            return true;
+        at += CHUNK_OVERHEAD + length;
+    }
+    return true;
+}
+
+// The file as the toolkit's PNG reader sees it. That reader never looks at
+// how many bytes a read got, and the stream clears the buffer before it
+// reads, so at the end of the file the decoder is handed zero bytes as if
+// the file held them, and decodes on. A read the file cannot fill is
+// remembered here, and the picture is refused whatever the decoder made of
+// it.
+class pictureStream : public wxFFileInputStream
+{
+public:
+    explicit pictureStream(std::FILE* file) : wxFFileInputStream(file) {}
+    bool readPastTheEnd() const { return pastTheEnd; }
+
+protected:
+    std::size_t OnSysRead(void* buffer, std::size_t size) override
+    {
+        const std::size_t got = wxFFileInputStream::OnSysRead(buffer, size);
+        pastTheEnd = pastTheEnd || got < size;
+        return got;
+    }
+
+private:
+    bool pastTheEnd = false;
+};
 
 // Reads the picture into image, or says on standard output why not. The
 // header chunk that opens every PNG file gives the picture's size, so a
@@ -77,6 +129,17 @@ bool decodePicture(const std::string& path, wxImage& image)
                   << " pixels, more than the limit of " << MAX_SHIP_PIXELS << "; not loaded\n";
         return false;
     }
+    long size = -1;
+    if (std::fseek(file.get(), 0, SEEK_END) != 0 || (size = std::ftell(file.get())) < 0)
+    {
+        reportUnreadable(path, std::strerror(errno));
+        return false;
+    }
+    if (!chunksWithinFile(file.get(), static_cast<std::uint64_t>(size)))
+    {
+        reportUnreadable(path, DAMAGED);
+        return false;
+    }
     // The toolkit reads from the file already open, so no second conversion
     // of the name can miss it; it would report a broken file in a dialog,
     // and the line below says it instead.
@@ -85,45 +148,16 @@ bool decodePicture(const std::string& path, wxImage& image)
         reportUnreadable(path, std::strerror(errno));
         return false;
     }
-    wxFFileInputStream stream(file.release());
+    pictureStream stream(file.release());
     wxLogNull quiet;
-    if (!stream.IsOk() || !image.LoadFile(stream, wxBITMAP_TYPE_PNG, -1) || !image.IsOk())
+    if (!stream.IsOk() || !image.LoadFile(stream, wxBITMAP_TYPE_PNG, -1) || !image.IsOk() ||
+        stream.readPastTheEnd())
     {
-        reportUnreadable(path, "damaged or unsupported PNG");
+        reportUnreadable(path, DAMAGED);
         return false;
     }
     return true;
 }
-
-// Which material each pixel colour is: the exact colour, later materials
-// replacing earlier ones of the same colour. Each distinct byte triple of
-// the picture is looked up once.
-class colourMatcher
-{
-public:
-    explicit colourMatcher(const std::vector<material*>& materials)
-    {
-        for (material* m : materials)
-            byColour[m->colour] = m;
-    }
-
-    material* find(unsigned char r, unsigned char g, unsigned char b)
-    {
-        const std::uint32_t key = (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
-        auto cached = byBytes.find(key);
-        if (cached != byBytes.end())
-            return cached->second;
-        const vec3 colour(r / COLOUR_BYTE_SCALE, g / COLOUR_BYTE_SCALE, b / COLOUR_BYTE_SCALE);
-        auto found = byColour.find(colour);
-        material* m = found == byColour.end() ? nullptr : found->second;
-        byBytes.emplace(key, m);
-        return m;
-    }
-
-private:
-    std::map<vec3, material*> byColour;
-    std::unordered_map<std::uint32_t, material*> byBytes;
-};
 
 // The points of the picture by grid cell, x from the left, y from the bottom
 // row up; cells outside the picture read as empty.
@@ -222,6 +256,25 @@ std::size_t makeSprings(ship& s, const pixelGrid& grid)
     return count;
 }
 } // namespace
+
+colourMatcher::colourMatcher(const std::vector<material*>& materials)
+{
+    for (material* m : materials)
+        byColour[m->colour] = m;
+}
+
+material* colourMatcher::find(unsigned char r, unsigned char g, unsigned char b)
+{
+    const std::uint32_t key = (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
+    auto cached = byBytes.find(key);
+    if (cached != byBytes.end())
+        return cached->second;
+    const vec3 colour(r / COLOUR_BYTE_SCALE, g / COLOUR_BYTE_SCALE, b / COLOUR_BYTE_SCALE);
+    auto found = byColour.find(colour);
+    material* m = found == byColour.end() ? nullptr : found->second;
+    byBytes.emplace(key, m);
+    return m;
+}
 
 bool readShipPicture(const std::string& path, shipPicture& picture)
 {

@@ -5,8 +5,12 @@
 // neighbouring points (eight-neighbourhood) are joined by springs and covered
 // by drawing triangles.
 
+#include "sim/vec.h"
+
 #include <cstdint>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class material;
@@ -25,6 +29,20 @@ struct shipPicture
     int width = 0;
     int height = 0;
     std::vector<unsigned char> rgb; // width * height * 3 bytes
+};
+
+// Which material each pixel colour is: the exact colour, later materials
+// replacing earlier ones of the same colour. Each distinct byte triple of
+// a picture is looked up once.
+class colourMatcher
+{
+public:
+    explicit colourMatcher(const std::vector<material*>& materials);
+    material* find(unsigned char r, unsigned char g, unsigned char b); // nullptr: no material
+
+private:
+    std::map<vec3, material*> byColour;
+    std::unordered_map<std::uint32_t, material*> byBytes;
 };
 
 // Reads the PNG picture at path, the path's bytes given to the system as

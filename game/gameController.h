@@ -4,16 +4,22 @@
 // size and the mouse state; it applies the current tool and steps the world
 // on every tick, draws, and loads ships.
 
+#include "sim/tow.h"
 #include "sim/vec.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class material;
 class world;
+struct shipCheck;
+struct shipPicture;
 
 constexpr int TOOL_SMASH = 0;
 constexpr int TOOL_GRAB = 1;
+constexpr int TOOL_TOW = 2;
 constexpr double TICK_DT = 0.02; // simulated seconds per tick
 
 // The zoom, half the visible world height, stays within these. At the least
@@ -24,6 +30,9 @@ constexpr double TICK_DT = 0.02; // simulated seconds per tick
 // mapping of canvas pixels stay finite and tell neighbouring pixels apart.
 constexpr float MIN_ZOOM = 1;
 constexpr float MAX_ZOOM = 10000;
+
+// The share of the canvas a fitted ship fills, leaving a margin of sea and sky.
+constexpr float FIT_SHARE = 0.8f;
 
 class gameController
 {
@@ -41,10 +50,30 @@ public:
     void replaceWorld();                     // frees the world, makes an empty one with the settings
     // Reads the picture first; only when it can be used is the world
     // replaced by a fresh one holding its ship. A picture that cannot be used
-    // prints its error line and leaves the world untouched. True on success.
+    // (unreadable, or without a pixel of a catalogued colour) prints its
+    // error line and leaves the world untouched. True on success.
     bool loadShipInNewWorld(const std::string& fileName);
+    // The ship check of a picture at the current world's settings.
+    shipCheck checkPicture(const shipPicture& picture) const;
+    // Reads and checks a picture without loading it, and prints the report:
+    // 0 when the check warns of nothing, 1 when it warns, 2 when the picture
+    // cannot be read (its error line printed).
+    int checkPictureFile(const std::string& fileName) const;
     bool canvasHasArea() const; // tools and drawing need a canvas of some size
     void zoomBy(double factor); // scales the zoom, kept within MIN_ZOOM .. MAX_ZOOM
+    // Centres the camera on the bounds of the world's points and zooms so
+    // that they fill FIT_SHARE of the canvas's height or width, whichever
+    // they reach first. False, with nothing changed, when there is no point
+    // or no canvas.
+    bool fitShip();
+    // True when the world has points and the canvas shows none of them.
+    bool shipOutOfView();
+    // Springs lost by overstretching since the ship was loaded; those the
+    // smash tool took are not counted.
+    std::size_t springsBroken();
+    double waterTakenIn(); // water held by all points, in full points
+
+    std::uint64_t settingsVersion = 0; // counts applySettings calls
 
     std::vector<material*> materials; // the catalogue, in file order; owned
     bool mouseLeftDown = false;
@@ -67,4 +96,20 @@ public:
     int canvasWidth = 200;
     int canvasHeight = 200;
     world* currentWorld = nullptr; // owned
+    // The ship check of the latest picture loaded, printed before its ship
+    // was built: the whole report and its last line, the summary. Empty
+    // until a readable picture is loaded.
+    std::string shipCheckReport;
+    std::string shipCheckSummary;
+    // The Tow tool's hold: taken when the left button goes down with Tow,
+    // given up when the button comes up, the tool changes or the world goes.
+    towHold tow;
+    bool towTaken = false; // the hold was taken for this press of the button
+
+private:
+    void publishCheck(const shipCheck& check, const std::string& fileName);
+    void countLoadedSprings(); // starts the broken-spring count afresh
+
+    std::size_t springsAtLoad = 0;
+    std::size_t springsSmashed = 0;
 };

@@ -275,9 +275,11 @@ seaTrialResult runSeaTrial(const seaTrialOptions& options)
     return r;
 }
 
+bool shapeGaveWay(const seaTrialResult& result) { return result.largestBend > SEA_TRIAL_BEND_LIMIT; }
+
 bool floatedIntact(const seaTrialResult& result)
 {
-    return result.points > 0 && result.springsBroken == 0 && !result.sank;
+    return result.points > 0 && result.springsBroken == 0 && !result.sank && !shapeGaveWay(result);
 }
 
 void printSeaTrial(std::ostream& out, const seaTrialOptions& options, const seaTrialResult& r)
@@ -319,5 +321,8 @@ void printSeaTrial(std::ostream& out, const seaTrialOptions& options, const seaT
         out << "  sank              at " << std::setprecision(2) << r.sankAt << " s\n";
     else
         out << "  sank              no (" << std::setprecision(2) << r.seconds << " s afloat)\n";
+    if (shapeGaveWay(r))
+        out << "  shape gave way    its largest RMS bend, " << std::setprecision(2) << 100 * r.largestBend
+            << " % of its length, passed the limit of " << 100 * SEA_TRIAL_BEND_LIMIT << " %\n";
     out << (floatedIntact(r) ? "Floated intact.\n" : "Did not float intact.\n");
 }

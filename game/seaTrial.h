@@ -30,8 +30,8 @@
 //
 // Draft, freeboard, water and the bend and heel figures are taken at the end
 // of the trial; the largest bend and heel and the wave clearance over the
-// whole trial. A ship floated intact when it has points, no spring broke and
-// it did not sink.
+// whole trial. A ship floated intact when it has points, no spring broke, it
+// did not sink and its shape did not give way.
 
 #include "sim/vec.h"
 
@@ -87,6 +87,16 @@ struct rigidFit
 };
 rigidFit fitRigid(const std::vector<vec2>& loaded, const std::vector<vec2>& current);
 
+// The largest RMS bend, as a fraction of the length, that a ship may reach
+// and still count as holding its shape. Sound ships bend well under 1 % as
+// they ride the waves and up to about 1.25 % as a big one drops in; a
+// structure that buckles, folds or crumples under its own weight passes this
+// within seconds and goes on to tens of percent, often without a spring
+// breaking.
+constexpr double SEA_TRIAL_BEND_LIMIT = 0.03;
+
 seaTrialResult runSeaTrial(const seaTrialOptions& options);
+// The largest bend passed SEA_TRIAL_BEND_LIMIT.
+bool shapeGaveWay(const seaTrialResult& result);
 bool floatedIntact(const seaTrialResult& result);
 void printSeaTrial(std::ostream& out, const seaTrialOptions& options, const seaTrialResult& result);

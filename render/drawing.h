@@ -1,7 +1,6 @@
 #pragma once
-// Immediate-mode drawing of the world, and the colour and geometry rules it
-// follows, kept apart from the GL calls so that they can be checked without a
-// display.
+// Drawing of the world, and the colour and geometry rules it follows, kept
+// apart from the GL calls so that they can be checked without a display.
 //
 // Every vertex lies in the plane z = -1, the near plane of the frustum that
 // the view set-up loads, so world coordinates map straight onto the visible
@@ -17,6 +16,19 @@ class world;
 
 constexpr int SEA_COLUMNS = 80;         // columns of the sea surface strip
 constexpr double STRESS_FRACTION = 0.2; // share of the breaking stretch past which a spring shows red
+constexpr float DRAW_Z = -1;            // the near plane: world units map 1:1 onto the view rectangle
+inline const vec3 LEAK_COLOUR(0, 0, 1);
+inline const vec3 STRESS_COLOUR(1, 0, 0);
+
+// How leaks, springs and triangles reach GL: from arrays shared by all of
+// them (render/drawArrays.h), or each as its own begin/end pair. The two give
+// the same frame; the second is kept so that they can be compared.
+enum class primitiveDrawing
+{
+    sharedArrays,
+    oneAtATime,
+};
+void setPrimitiveDrawing(primitiveDrawing how);
 
 // One GL triangle with a colour per corner, p1 with c1, p2 with c2, p3 with c3.
 void drawTriangle(vec2 p1, vec2 p2, vec2 p3, vec3 c1, vec3 c2, vec3 c3);
@@ -30,6 +42,18 @@ vec3 cornerColour(point& p);
 // True when stress display is on and the spring is stretched beyond a fifth
 // of the stretch at which it breaks; such a spring is drawn red end to end.
 bool looksStressed(spring& s);
+
+// The same test for ends at a and b, a rest length and a material strength,
+// under the world's strength factor.
+inline bool stretchedPastStressLimit(vec2 a, vec2 b, double restLength, float materialStrength,
+                                     double worldStrength)
+{
+    // A spring of rest length 0 gives an infinite ratio once its ends part
+    // (red, as it breaks then too) and no number while they coincide (not red).
+    const double ratio = (a - b).length() / restLength;
+    const double limit = 1 + STRESS_FRACTION * materialStrength * worldStrength;
+    return ratio > limit;
+}
 
 // The two end colours of a spring's line, a's first.
 struct lineColours

@@ -1,4 +1,5 @@
 #include "render/culling.h"
+#include "render/drawArrays.h"
 #include "render/drawing.h"
 #include "sim/material.h"
 #include "sim/world.h"
@@ -7,14 +8,15 @@
 
 namespace
 {
-constexpr float DRAW_Z = -1; // the near plane: world units map 1:1 onto the view rectangle
-const vec3 LEAK_COLOUR(0, 0, 1);
-const vec3 STRESS_COLOUR(1, 0, 0);
 constexpr float SEA_RGBA[4] = {0, 0.25f, 1, 0.5f};     // half transparent, so the ship shows through
 constexpr float FLOOR_RGBA[4] = {0.5f, 0.5f, 0.5f, 1}; // sea floor grey
 
+primitiveDrawing drawingWay = primitiveDrawing::sharedArrays;
+
 void vertex(vec2 p) { glVertex3f(p.x, p.y, DRAW_Z); }
 } // namespace
+
+void setPrimitiveDrawing(primitiveDrawing how) { drawingWay = how; }
 
 void setColour(vec3 c) { glColor4f(c.x, c.y, c.z, 1); }
 
@@ -34,13 +36,8 @@ vec3 cornerColour(point& p) { return p.tintedColour(p.mat->colour); }
 
 bool looksStressed(spring& s)
 {
-    if (!s.parent->highlightStress)
-        return false;
-    // A spring of rest length 0 gives an infinite ratio once its ends part
-    // (red, as it breaks then too) and no number while they coincide (not red).
-    const double ratio = (s.a->position - s.b->position).length() / s.restLength;
-    const double limit = 1 + STRESS_FRACTION * s.mat->strength * s.parent->strength;
-    return ratio > limit;
+    return s.parent->highlightStress && stretchedPastStressLimit(s.a->position, s.b->position, s.restLength,
+                                                                 s.mat->strength, s.parent->strength);
 }
 
 lineColours springColours(spring& s)
@@ -92,14 +89,23 @@ void world::render(double left, double right, double bottom)
         renderSea(left, right, bottom);
     // What lies wholly outside the frame would leave no pixel; it is skipped.
     const cullBox* box = frameCullBox();
-    for (point* p : points)
-        if (!box || !p->leaking || !box->outside(p->position))
-            p->render();
-    for (spring* s : springs)
-        if (!box || !box->outside(s->a->position, s->b->position))
+    if (drawingWay == primitiveDrawing::sharedArrays)
+    {
+        if (!drawing)
+            drawing = {new drawArrays, [](drawArrays* d) { delete d; }};
+        drawing->draw(*this, box);
+    }
+    else
+    {
+        for (point* p : points)
+            if (!box || !p->leaking || !box->outside(p->position))
+                p->render();
+        for (spring* s : springs)
+            if (!box || !box->outside(s->a->position, s->b->position))
+                s->render();
+        for (ship* s : ships)
             s->render();
-    for (ship* s : ships)
-        s->render();
+    }
     if (!quickWaterFix)
         renderSea(left, right, bottom);
 }

@@ -4,9 +4,10 @@
 #   scripts/fuzz.sh [SECONDS_PER_TARGET [TARGET...]]
 # Default: 600 seconds for each of fuzzCatalogue and fuzzShipPicture.
 # Inputs the fuzzer finds interesting collect in build-fuzz/fuzz-corpus/ and
-# are reused by the next run; an input that breaks a target is written to
-# build-fuzz/fuzz-findings/ and the script exits non-zero. Once fixed, a
-# finding belongs in tests/fuzz/regressions/catalogue/ or .../picture/.
+# are reused by the next run; an input that breaks a target, or takes more
+# than 5 s, is written to build-fuzz/fuzz-findings/ and the script exits
+# non-zero. Once fixed, a finding belongs in tests/fuzz/regressions/catalogue/
+# or .../picture/.
 # FUZZ_BUILD_DIR chooses another build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,8 +35,12 @@ for target in "${targets[@]}"; do
     findings="$dir/fuzz-findings"
     mkdir -p "$corpus" "$findings"
     echo "== $target: $seconds s =="
-    # One input may take at most 20 s and 4 GiB before it counts as a finding.
-    if ! "$dir/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+    # One input may take at most 5 s and 4 GiB before it counts as a finding:
+    # a slow input is a fault too (a small file must never hold the program
+    # up). The slowest sound inputs take about a second of processor time in
+    # this build; the timeout counts wall time, so a busy machine needs the
+    # margin.
+    if ! "$dir/tests/fuzz/$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$findings/$target-" \
         "$corpus" "$dir/tests/fuzz/seeds/$seeds" 2>"$dir/$target.log"; then
         status=1

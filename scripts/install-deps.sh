@@ -5,7 +5,7 @@
 #   scripts/install-deps.sh --tests    also what the test suite needs (the package's tools too)
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libwxgtk3.2-dev libjsoncpp-dev libgl-dev libgl1-mesa-dri)
+packages=(cmake ninja-build g++ pkg-config libwxgtk3.2-dev libjsoncpp-dev libgl-dev libgl1-mesa-dri libx11-dev)
 if [ "${1:-}" = "--package" ] || [ "${1:-}" = "--tests" ]; then
     packages+=(dpkg-dev lintian)
 fi

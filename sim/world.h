@@ -27,6 +27,7 @@ class spring;
 class ship;
 class triangle;
 class stepArrays;
+class drawArrays;
 
 // Sets of points, springs and triangles, ordered by creation: a ship's own
 // sets, about a bit per object, and the small sets every point holds, with
@@ -109,6 +110,10 @@ private:
     std::unique_ptr<stepArrays> arrays;
     // The ocean depth the last step used; none before the first step.
     std::optional<double> floorDepthOfLastStep;
+
+    // What the drawing keeps between frames (render/drawArrays.h), made and
+    // freed by code that knows its type.
+    std::unique_ptr<drawArrays, void (*)(drawArrays*)> drawing{nullptr, nullptr};
 };
 
 class ship

@@ -47,6 +47,16 @@ SEA_OVER_SKY = under_sea(SKY)
 SEA_OVER_FLOOR = under_sea(FLOOR)
 
 
+# Reads how the toolkit draws a line of text (see renderText.py); Debian's
+# Python, which has the toolkit's bindings.
+RENDER_TEXT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "renderText.py")
+# Ink: how much darker than the background a pixel of text is, 0 to 255.
+# Drawn by the same toolkit in the same font, a text's pixels match its own
+# drawing up to small differences of colour.
+STRONG_INK, FAINT_INK = 160, 40
+INK_TOLERANCE = 48
+
+
 def close(a, b, tolerance):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
@@ -249,6 +259,7 @@ class Flotsim:
             prepare(workdir)
         self.workdir = workdir
         self.canvas = None
+        self.text_drawings = {}  # text to its shape, as text_shapes gives it
         try:
             # The server answers before the program starts, so that a program
             # that cannot reach it points at the program.
@@ -395,20 +406,29 @@ class Flotsim:
     def find_canvas(self):
         """Locates the GL canvas inside the main window from a screenshot.
 
-        The canvas sits 5 pixels inside the window's client area, below the
-        menu bar; everything around it is the window's plain background. So
-        the window's bottom-left pixel gives that background, and the canvas's
-        top edge is where its left column stops being background going up.
+        The canvas sits 5 pixels inside the window's client area, between the
+        menu bar and the status line; the 5 pixel border around it is the
+        window's plain background. So a pixel of the left border gives that
+        background, and the canvas's top and bottom edges are where its left
+        column turns into background going up and down from the middle.
         """
         x, y, w, h = self.geometry(self.window)
         shot = self.screenshot()
-        background = shot.pixel(x + 1, y + h - 2)
-        left, right, bottom = x + 5, x + w - 5, y + h - 5
-        if close(shot.pixel(left + 1, bottom - 2), background, 2):
+        middle = y + h // 2
+        background = shot.pixel(x + 2, middle)
+        left, right = x + 5, x + w - 5
+
+        def canvas_at(row):
+            return not close(shot.pixel(left + 1, row), background, 2)
+
+        if not canvas_at(middle):
             return None  # nothing drawn yet
-        top = bottom - 1
-        while top > y and not close(shot.pixel(left + 1, top - 1), background, 2):
+        top = middle
+        while top > y and canvas_at(top - 1):
             top -= 1
+        bottom = middle + 1
+        while bottom < y + h and canvas_at(bottom):
+            bottom += 1
         if bottom - top < 100:
             return None
         self.canvas = (left, top, right - left, bottom - top)
@@ -449,6 +469,71 @@ class Flotsim:
         button = 4 if notches > 0 else 5
         for _ in range(abs(notches)):
             self.xdotool("click", button)
+
+    # --- the status line --------------------------------------------------------
+
+    def text_shapes(self, *texts):
+        """How the toolkit draws each text: lists of (dy, dx, ink) for its
+        pixels, from the top-left of its inked box, ink 0 to 255."""
+        shapes = self.text_drawings
+        missing = [t for t in texts if t not in shapes]
+        if missing:
+            out = subprocess.run(["/usr/bin/python3", RENDER_TEXT] + missing, env=self.env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, timeout=60, check=True).stdout.decode().splitlines()
+            for text, line in zip(missing, out):
+                fields = line.split()
+                rows = [bytes.fromhex(r) for r in fields[2:]]
+                inked = [(y, x) for y, row in enumerate(rows) for x, v in enumerate(row) if v >= FAINT_INK]
+                top, left = min(y for y, _ in inked), min(x for _, x in inked)
+                bottom, right = max(y for y, _ in inked), max(x for _, x in inked)
+                shapes[text] = [(y - top, x - left, rows[y][x]) for y in range(top, bottom + 1)
+                                for x in range(left, right + 1)]
+        return [shapes[t] for t in texts]
+
+    def status_band(self, shot=None):
+        """The window below the canvas and its border: the status line."""
+        shot = shot or self.screenshot()
+        x, y, w, h = self.geometry(self.window)
+        top = self.canvas[1] + self.canvas[3] + 5
+        return shot.crop(x, top, w, y + h - top)
+
+    def status_shows(self, texts, shot=None):
+        """Whether the status line shows each text (a list of booleans):
+        somewhere every pixel of it is inked as in the text's own drawing."""
+        band = self.status_band(shot)
+        counts = {}
+        for _, _, c in band.pixels():
+            counts[c] = counts.get(c, 0) + 1
+        background = max(counts, key=counts.get)
+
+        def luma(c):
+            return (299 * c[0] + 587 * c[1] + 114 * c[2]) // 1000
+
+        ink = [[max(0, luma(background) - luma(band.pixel(x, y))) for x in range(band.width)]
+               for y in range(band.height)]
+        found = []
+        for shape in self.text_shapes(*texts):
+            height = 1 + max(dy for dy, _, _ in shape)
+            width = 1 + max(dx for _, dx, _ in shape)
+            anchor = next((dy, dx) for dy, dx, v in shape if v >= STRONG_INK)
+
+            def fits(y, x):
+                return all(abs(ink[y + dy][x + dx] - v) <= INK_TOLERANCE for dy, dx, v in shape)
+
+            found.append(any(ink[y + anchor[0]][x + anchor[1]] >= FAINT_INK and fits(y, x)
+                             for y in range(band.height - height + 1) for x in range(band.width - width + 1)))
+        return found
+
+    def wait_status(self, *texts, timeout=30):
+        """Waits until the status line shows every text."""
+        def shown():
+            self.check_alive()
+            return all(self.status_shows(list(texts)))
+        try:
+            wait_until(shown, timeout, "the status line to show %s" % (texts,), interval=0.2)
+        except GuiError:
+            self.status_band().save_png(os.path.join(self.tmp, "status.png"))
+            raise
 
     def wait_picture(self, condition, timeout, what, interval=0.1):
         """Polls canvas screenshots until condition(picture) holds; returns that picture."""

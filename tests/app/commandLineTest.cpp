@@ -49,13 +49,27 @@ TEST(commandLineTest, parsesOptionsAndOnePicture)
         {{"--holed", "boat.png"}, commandAction::usageError, false, "", "go with --sea-trial"},
         {{"--sea-trial", "boat.png", "--seconds"}, commandAction::usageError, false, "", "needs a number"},
         {{"--sea-trial", "--help"}, commandAction::help, false, "", ""}, // help wins here too
+        {{"--check", "boat.png"}, commandAction::check, true, "boat.png", ""},
+        {{"boat.png", "--check"}, commandAction::check, true, "boat.png", ""},
+        {{"--check"}, commandAction::usageError, false, "", "--check needs a ship picture"},
+        {{"--check", "a.png", "b.png"}, commandAction::usageError, false, "", "more than one ship picture"},
+        {{"--check", "--sea-trial", "boat.png"},
+         commandAction::usageError,
+         false,
+         "",
+         "--check and --sea-trial do not go together"},
+        {{"--check", "boat.png", "--seconds", "5"},
+         commandAction::usageError,
+         false,
+         "",
+         "go with --sea-trial"},
     };
     for (const parseCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << testing::PrintToString(c.arguments));
         const commandLine parsed = parseCommandLine(c.arguments);
         EXPECT_EQ(parsed.action, c.action);
-        if (c.action == commandAction::run)
+        if (c.action == commandAction::run || c.action == commandAction::check)
         {
             EXPECT_EQ(parsed.hasShip, c.hasShip);
             EXPECT_EQ(parsed.shipPath, c.shipPath);
@@ -199,7 +213,7 @@ TEST(commandLineTest, textsNameTheProgram)
     EXPECT_EQ(help.rfind(usageText(), 0), 0u);
     for (const char* option :
          {"--help", "--version", "SHIP.png", "data/materials.json", "ship.png", "--sea-trial", "--seconds N",
-          "(300)", "--holed", "--rigidity N", "Exit status 0"})
+          "(300)", "--holed", "--rigidity N", "Exit status 0", "--check"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 } // namespace

@@ -201,7 +201,7 @@ def test_pause(f):
     f.wait_change(running, 10)
     f.key("ctrl+p")
     first = f.wait_still()
-    time.sleep(max(1.0, 10 * f.frame_time))  # many ticks, each drawing a frame
+    time.sleep(max(1.0, 10 * f.frame_time))  # many ticks' time
     second = f.canvas_shot()
     check(first.data == second.data, "frames taken a second apart while paused are identical")
     f.key("ctrl+p")
@@ -307,6 +307,33 @@ def test_grab(f):
     end = g.centroid(moved, ship)
     print("ship centre (%.0f, %.0f) -> (%.0f, %.0f), pointer at %s" % (start[0], start[1], end[0], end[1], target))
     check(end[0] > start[0], "the ship also moved right, toward the pointer")
+
+
+def test_tow(f):
+    colours = f.material_colours()
+    ship = g.is_material(colours)
+    f.wheel(-7)
+    f.wait_picture(lambda p: all(g.sea_line(p, x) is not None for x in edge_columns()), 20,
+                   "sea on both sides of the ship")
+    start = g.centroid(f.canvas_shot(), ship)
+    check(start, "ship pixels to follow")
+    choose_tool(f, 2)
+    time.sleep(0.3)
+
+    # Take hold at the middle of the ship and walk the pointer 90 pixels to
+    # the right over a few seconds, holding on a moment at the end.
+    handle = (start[0], start[1])
+    f.drag(1, handle, (handle[0] + 90, handle[1]), steps=40, hold=1.0)
+    moved = f.wait_picture(lambda p: (g.centroid(p, ship) or start)[0] > start[0] + 60, 30,
+                           "the ship towed to the right", interval=0.2)
+    end = g.centroid(moved, ship)
+    print("ship centre (%.0f, %.0f, %d pixels) -> (%.0f, %.0f, %d pixels)" % (start + end))
+    # Towed, not thrown: it stays at the water line (pulled at its middle,
+    # above the water, it heels over), and in one piece: once paused, the
+    # status line counts no broken spring.
+    check(abs(end[1] - start[1]) < 40, "the ship stayed near the water line")
+    pause(f)
+    f.wait_status("Paused", "0 broken")
 
 
 def block_picture(path, colour, width, height):
@@ -422,7 +449,8 @@ def test_tool_released_elsewhere(f):
 
 def test_load_bad_picture(f):
     """Pictures that cannot be used leave the ship where it is: only an
-    error line naming the file, no load line, the same picture on screen."""
+    error line naming the file, no load line, the same picture on screen.
+    A picture painted one colour step off the catalogue is such a picture."""
     f.wait_output(r'^Loaded ship "ship\.png": 400 points')
     still = pause(f)
     damaged = os.path.join(f.tmp, "damaged.png")
@@ -437,10 +465,20 @@ def test_load_bad_picture(f):
         head = picture.read(16)
     with open(huge, "wb") as picture:  # declares 3000 x 3000 pixels
         picture.write(head + (3000).to_bytes(4, "big") * 2 + b"\x08\x02\x00\x00\x00")
+    overrun = os.path.join(f.tmp, "overrun.png")
+    with open(damaged, "rb") as picture:
+        start = picture.read(33)  # the signature and the header chunk
+    with open(overrun, "wb") as picture:  # a data chunk declaring 1.6 GB, then the file ends
+        picture.write(start + (1626807576).to_bytes(4, "big") + b"IDAT" + bytes(64))
+    off = os.path.join(f.tmp, "off.png")
+    block_picture(off, (TIMBER[0] + 1,) + TIMBER[1:], 40, 12)
     cases = [
         (damaged, 'Error: could not read ship picture "%s": damaged or unsupported PNG' % damaged),
         (photo, 'Error: could not read ship picture "%s": not a PNG picture' % photo),
         (huge, 'Error: ship picture "%s" has 9000000 pixels, more than the limit of 4194304; not loaded' % huge),
+        (overrun, 'Error: could not read ship picture "%s": damaged or unsupported PNG' % overrun),
+        (off, 'Error: ship picture "%s" has no pixel of a catalogued colour; not loaded (near misses: #B17040 '
+              'for Test Timber #B07040, 480 pixels)' % off),
     ]
     for number, (path, error) in enumerate(cases, 1):
         load_through_dialog(f, path)
@@ -615,6 +653,15 @@ def test_command_line(f):
          r"at the start-up settings with Rigidity 10:\n(.|\n)*Floated intact\.\n$", r"^$"),
         (["--sea-trial", "ship.png", "--rigidity", "11"], 2, r"^$",
          r"^flotsim: --rigidity takes a whole number from 0 to 10"),
+        # The ship check: the plated box has nothing to warn of; the named
+        # timber block leaks along its bottom; a missing picture is status 2,
+        # and so is --check without one.
+        (["--check", "ship.png"], 0, r'\nShip check "ship\.png": floats at a draft of [0-9.]+; no warnings; '
+                                     r'no hints\.\n$', r"^$"),
+        (["--check", NAMED_SHIP], 1, r"\nWarning: [0-9]+ leaks below the waterline, the lowest at \(0, 5\)",
+         r"^$"),
+        (["--check", "missing.png"], 2, r'\nError: could not open ship picture "missing\.png"', r"^$"),
+        (["--check"], 2, r"^$", r"^flotsim: --check needs a ship picture\n"),
     ]
     for args, status, out, err in cases:
         got = without_display(f, *args)
@@ -713,6 +760,39 @@ def test_about_and_quit(f):
         check(marker not in errors, "sanitizer report at exit:\n%s" % errors[-3000:])
 
 
+def test_ship_report(f):
+    """View > Ship Report (Ctrl+I) opens the start-up ship's check in a window
+    of its own, text on a light ground, and shows the next ship's once it is
+    loaded; Escape hides it and the program runs on."""
+    f.wait_output(r'^Ship check "ship\.png": floats at a draft of ')
+    f.key("ctrl+i")
+    window = f.wait_window("Ship Report")
+    x, y, width, height = f.geometry(window)
+
+    def report_shown(differs_from=None, what="the report's text"):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            area = f.screenshot().crop(x, y, width, height)
+            changed = differs_from is None or area.data != differs_from.data
+            if changed and area.count(lambda c: max(c) < 96, 2) > 200:
+                return area
+            time.sleep(0.3)
+        raise g.GuiError("the report window does not show %s" % what)
+
+    first = report_shown()
+    print("Ship Report window %d x %d, %d dark pixels (every 2nd)" % (width, height,
+                                                                    first.count(lambda c: max(c) < 96, 2)))
+    check(width >= 400 and height >= 200, "the report window is %d x %d" % (width, height))
+    block = os.path.join(f.tmp, "block.png")
+    block_picture(block, TIMBER, 40, 12)
+    load_through_dialog(f, block)
+    f.wait_output(r'^Loaded ship ".*block\.png": 480 points')
+    report_shown(first, "the block's report")
+    f.key("Escape", window=window)
+    f.wait_window_gone("Ship Report")
+    f.check_alive()
+
+
 # Tests that bring their own catalogue and start-up ship.
 # The rest use the small floating box too, so that they stay quick in a
 # sanitizer build; the start-up test and Quit take the shipped data.
@@ -724,6 +804,7 @@ WORLDS = {
     "grab": floating_world,
     "load_ship": floating_world,
     "load_bad_picture": floating_world,
+    "ship_report": floating_world,
     "tool_released_elsewhere": floating_world,
     "zoom_limits": floating_world,
     "drop": floating_world,
@@ -738,18 +819,20 @@ ARGUMENTS = {
 TESTS = {name[len("test_"):]: fn for name, fn in globals().items() if name.startswith("test_")}
 
 
-def main():
+def run(tests, worlds, arguments):
+    """Runs the test named on the command line from tests (name to function)
+    with its world (name to a prepare function) and program arguments."""
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("test", choices=sorted(TESTS))
+    parser.add_argument("test", choices=sorted(tests))
     parser.add_argument("--flotsim", required=True)
     parser.add_argument("--keep")
     args = parser.parse_args()
     started = time.monotonic()
-    f = g.Flotsim(args.flotsim, keep=args.keep, prepare=WORLDS.get(args.test), args=ARGUMENTS.get(args.test, ()))
+    f = g.Flotsim(args.flotsim, keep=args.keep, prepare=worlds.get(args.test), args=arguments.get(args.test, ()))
     try:
         print("flotsim up on display %s in %.1f s, canvas %s, a frame every %.3f s" %
               (f.x.display, time.monotonic() - started, f.canvas, f.frame_time))
-        TESTS[args.test](f)
+        tests[args.test](f)
         f.check_alive() if args.test != "about_and_quit" else None
         print("%s passed in %.1f s" % (args.test, time.monotonic() - started))
         return 0
@@ -767,4 +850,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(TESTS, WORLDS, ARGUMENTS))

@@ -2,14 +2,19 @@
 
 #include "sim/world.h"
 #include "tests/content/contentTestSupport.h"
+#include "tests/support/pngChunks.h"
 #include "tests/support/worldChecks.h"
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <json/reader.h>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -242,6 +247,87 @@ TEST_F(shipLoaderTest, unreadablePicturesGiveEmptyShips)
         EXPECT_NE(out.str().find(std::string("Loaded ship \"") + c.name + "\": 0 points, 0 springs.\n"),
                   std::string::npos);
     }
+}
+
+struct overrunCase
+{
+    const char* name;
+    std::string content;
+};
+
+// Pictures whose chunks run past the end of the file, each refused as
+// damaged, and a sound picture of several chunks with bytes after its end
+// chunk, which loads. The decoder takes a chunk's declared length on trust
+// and, past the end of the file, is handed zero bytes as if read; the first
+// picture's compressed pixels make every zero bit another pixel byte, so a
+// regression would decode on through all 1.6 GB declared and hold the test up
+// for a minute or more.
+TEST_F(shipLoaderTest, chunksRunningPastTheEndAreDamaged)
+{
+    using pngChunks::big32;
+    using pngChunks::chunk;
+    writePicture("good.png", {"ww", "ww"}, {{'w', wxColour(200, 150, 100)}});
+    std::ifstream file("good.png", std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string header, pixels, tail; // IHDR, the compressed pixels, what follows them
+    for (const pngChunks::chunkRecord& c : pngChunks::chunksOf(good))
+    {
+        if (c.type == "IHDR")
+            header = chunk(c.type, c.data);
+        else if (c.type == "IDAT")
+            pixels += c.data;
+        else if (!pixels.empty())
+            tail += chunk(c.type, c.data);
+    }
+    ASSERT_FALSE(header.empty());
+    ASSERT_FALSE(pixels.empty());
+    const std::string start = pngChunks::SIGNATURE + header;
+    const std::string rest = chunk("IDAT", pixels) + tail; // the pixels and the end chunk
+    const std::uint32_t huge = 1626807576;
+    const std::uint32_t largest = 0x7FFFFFFF; // the largest length a PNG chunk may declare
+    // A 2 x 2 picture of black pixels: the zlib header, then a block of codes
+    // of its own in which a zero bit is a zero byte (and "10" would end the
+    // block), then zero bits.
+    const std::string zeros =
+        std::string("\x78\x01\x04\xc0\x81\x08\0\0\0\0\xa0\xfd\xa9\x0f", 14) + std::string(2, '\0');
+    const std::string black = pngChunks::SIGNATURE +
+                              chunk("IHDR", big32(2) + big32(2) + std::string("\x08\x02\0\0\0", 5)) +
+                              chunk("IDAT", zeros);
+    const overrunCase cases[] = {
+        // a second data chunk declaring 1.6 GB, none of them there
+        {"idat.png", black + big32(huge) + "IDAT"},
+        // an ancillary chunk declaring 1.6 GB before the pixels
+        {"text.png", start + big32(huge) + "tEXtComment" + std::string(1, '\0') + "ship" + rest},
+        // an ancillary chunk at the largest length a chunk may declare
+        {"gamma.png", start + big32(largest) + "gAMA" + big32(45455) + rest},
+        // cut in the middle of the pixels
+        {"cut.png", start + rest.substr(0, 8 + pixels.size() / 2)},
+        // cut between the pixels and the end chunk
+        {"unended.png", start + chunk("IDAT", pixels)},
+    };
+    for (const overrunCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        folder.write(c.name, c.content);
+        shipPicture picture;
+        capturedOutput out;
+        EXPECT_FALSE(readShipPicture(c.name, picture));
+        EXPECT_EQ(out.str(), std::string("Error: could not read ship picture \"") + c.name +
+                                 "\": damaged or unsupported PNG\n");
+        EXPECT_TRUE(picture.rgb.empty());
+    }
+
+    // The same pixels in three data chunks behind an ancillary chunk, and
+    // bytes after the end chunk: all chunks fit, and the picture loads.
+    const std::size_t third = pixels.size() / 3;
+    folder.write("split.png", start + chunk("tEXt", std::string("Comment\0ship", 12)) +
+                                  chunk("IDAT", pixels.substr(0, third)) +
+                                  chunk("IDAT", pixels.substr(third, third)) +
+                                  chunk("IDAT", pixels.substr(2 * third)) + tail + "trailing bytes");
+    capturedOutput out;
+    ship* s = loadShipPicture(*w, materials, "split.png");
+    EXPECT_EQ(out.str(), "Loaded ship \"split.png\": 4 points, 6 springs.\n");
+    EXPECT_EQ(s->points.size(), 4u);
 }
 
 // Every picture of a public PNG test suite. The valid ones, with one material

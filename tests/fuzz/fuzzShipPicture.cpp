@@ -1,55 +1,36 @@
 // Fuzz target: ship pictures. The input is written as a PNG file and loaded
 // through the game controller's Load Ship path (a fresh world, then the
 // picture) with a copy of the shipped catalogue; the world then steps with a smash and
-// a grab, and is checked after every step.
+// a grab, and is checked after every step. The ship check that the load runs
+// must agree with the ship built: as many points, and leaks where the loader
+// made them.
 
+#include "content/shipCheck.h"
+#include "content/shipLoader.h"
 #include "game/gameController.h"
 #include "sim/world.h"
 #include "tests/fuzz/fuzzSupport.h"
+#include "tests/support/pngChunks.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 namespace
 {
 // Large pictures only cost time (the loader's own size limit is tested
-// elsewhere); a fuzz input stays small so that one run takes milliseconds.
-constexpr std::uint64_t FUZZ_MAX_PIXELS = 64 * 1024;
+// elsewhere), and an input that takes seconds counts as a finding: a fully
+// painted 64 x 64 ship, the most this lets through, takes about a second in
+// the sanitized build, a 128 x 128 one five.
+constexpr std::uint64_t FUZZ_MAX_PIXELS = 64 * 64;
 constexpr int STEPS = 5;
 constexpr int SMASH_STEP = 2;
 constexpr int GRAB_FROM_STEP = 3;
 const vec2 GRAB_AT(0, 6);
-
-constexpr std::size_t SIGNATURE_BYTES = 8;
-constexpr std::size_t CHUNK_OVERHEAD = 12; // length, type, CRC
-
-std::uint32_t readBig32(const std::uint8_t* b)
-{
-    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
-}
-
-void writeBig32(std::uint8_t* b, std::uint32_t v)
-{
-    b[0] = static_cast<std::uint8_t>(v >> 24);
-    b[1] = static_cast<std::uint8_t>(v >> 16);
-    b[2] = static_cast<std::uint8_t>(v >> 8);
-    b[3] = static_cast<std::uint8_t>(v);
-}
-
-// The checksum of PNG chunks: CRC-32, polynomial 0xEDB88320 (reflected).
-std::uint32_t chunkCrc(const std::uint8_t* bytes, std::size_t size)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i)
-    {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
 
 // Mutated chunks almost always fail their checksum, and the decoder stops
 // there. Recomputing the checksums lets half of the inputs (those of even
@@ -57,13 +38,14 @@ std::uint32_t chunkCrc(const std::uint8_t* bytes, std::size_t size)
 // damaged-file path.
 void repairChecksums(std::vector<std::uint8_t>& png)
 {
+    using namespace pngChunks;
     std::size_t at = SIGNATURE_BYTES;
     while (at + CHUNK_OVERHEAD <= png.size())
     {
         const std::size_t length = readBig32(&png[at]);
         if (length > png.size() - at - CHUNK_OVERHEAD)
             return;
-        writeBig32(&png[at + 8 + length], chunkCrc(&png[at + 4], length + 4));
+        writeBig32(&png[at + 8 + length], crc(&png[at + 4], length + 4));
         at += length + CHUNK_OVERHEAD;
     }
 }
@@ -73,7 +55,7 @@ std::uint64_t declaredPixels(const std::vector<std::uint8_t>& png)
 {
     if (png.size() < 24)
         return 0;
-    return std::uint64_t(readBig32(&png[16])) * readBig32(&png[20]);
+    return std::uint64_t(pngChunks::readBig32(&png[16])) * pngChunks::readBig32(&png[20]);
 }
 } // namespace
 
@@ -85,6 +67,34 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::filesystem::copy_file(catalogue, "data/materials.json");
     return 0;
 }
+
+namespace
+{
+// The check of the picture against the ship the loader built from it.
+void compareCheck(const gameController& game, const world& w)
+{
+    shipPicture picture;
+    if (!readShipPicture("ship.png", picture))
+        return;
+    const shipCheck c = game.checkPicture(picture);
+    std::size_t leaking = 0;
+    for (const point* p : w.points)
+        leaking += p->leaking;
+    const char* fault = nullptr;
+    if (c.points != w.points.size())
+        fault = "the check counts other points than the loader made";
+    else if (c.leaks != leaking)
+        fault = "the check finds other leaks than the loader marked";
+    else if (!std::isfinite(c.draft) || c.draft < 0 || (c.floats && c.draft > c.height))
+        fault = "the draft is no height within the picture";
+    else if (shipReport(c, "ship.png").empty())
+        fault = "no report";
+    if (!fault)
+        return;
+    std::fprintf(stderr, "%s\n", fault);
+    std::abort();
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -101,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     game.loadShip("ship.png");
     world& w = *game.currentWorld;
     fuzzSupport::check(w, 0);
+    compareCheck(game, w);
     for (int step = 1; step <= STEPS; ++step)
     {
         // Smash where a point is, so that something breaks whenever there is a ship.

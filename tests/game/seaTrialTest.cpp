@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <numbers>
 #include <sstream>
@@ -199,11 +200,96 @@ TEST(seaTrialTest, printsFiguresProgressAndVerdict)
                                "sank              no", "Floated intact."})
         EXPECT_NE(printed.str().find(figure), std::string::npos) << figure << " in\n" << printed.str();
 
+    r.largestBend = 0.05;
+    std::ostringstream bent;
+    printSeaTrial(bent, options, r);
+    EXPECT_NE(bent.str().find("  shape gave way    its largest RMS bend, 5.00 % of its length, passed the "
+                              "limit of 3.00 %\nDid not float intact.\n"),
+              std::string::npos)
+        << bent.str();
+
+    r.largestBend = 0;
     r.sank = true;
     r.sankAt = 42.5;
     std::ostringstream sunk;
     printSeaTrial(sunk, options, r);
     EXPECT_NE(sunk.str().find("sank              at 42.50 s"), std::string::npos) << sunk.str();
     EXPECT_NE(sunk.str().find("Did not float intact."), std::string::npos) << sunk.str();
+    EXPECT_EQ(sunk.str().find("shape gave way"), std::string::npos) << sunk.str();
+}
+
+// A ferry 120 x 42 in the shipped materials: a hull 24 deep plated with
+// steel two thick and filled plainly with cargo, an iron deck, and three
+// decks of white steel, each roofed in red, stepped in toward the top. Every
+// neighbour is within twice the other's mass and no spring breaks, yet at
+// the start-up settings the hold folds up under the superstructure between
+// 6 and 10 seconds, from a bend of 0.1 % to more than 5 %, and goes on to
+// about 25 %.
+std::vector<std::string> ferry()
+{
+    std::vector<std::string> rows(42, std::string(120, '.'));
+    auto fill = [&rows](int x0, int y0, int x1, int y1, char c) // y from the bottom row up
+    {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                rows[41 - y][x] = c;
+    };
+    fill(0, 0, 119, 23, 'H');
+    fill(2, 2, 117, 23, 'C');
+    fill(2, 23, 117, 23, 'I');
+    const int decks[3][2] = {{10, 109}, {16, 103}, {24, 95}};
+    for (int deck = 0; deck < 3; ++deck)
+    {
+        const int y0 = 24 + 6 * deck;
+        fill(decks[deck][0], y0, decks[deck][1], y0 + 5, 'S');
+        fill(decks[deck][0], y0 + 5, decks[deck][1], y0 + 5, 'R');
+    }
+    return rows;
+}
+
+TEST(seaTrialTest, aFerryWhoseHoldFoldsDidNotFloatIntact)
+{
+    scratchFolder folder;
+    std::filesystem::create_directories("data");
+    std::filesystem::copy_file(FLOTSIM_DATA_DIR "/materials.json", "data/materials.json");
+    // The shipped colours of the five materials.
+    const std::map<char, wxColour> legend = {
+        {'H', wxColour(0x3C, 0x46, 0x55)}, // Hull Steel, mass 2
+        {'C', wxColour(0xC8, 0x78, 0x32)}, // Cargo, 1
+        {'I', wxColour(0x82, 0x87, 0x8C)}, // Structural Iron, 1.5
+        {'S', wxColour(0xEB, 0xEB, 0xE6)}, // Superstructure Steel, 0.8
+        {'R', wxColour(0xD2, 0x28, 0x28)}, // Painted Steel, 0.8
+    };
+    ASSERT_NO_FATAL_FAILURE(writePicture("ferry.png", ferry(), legend));
+    struct ferryCase
+    {
+        double seconds;
+        bool gaveWay;
+    };
+    for (const ferryCase c : {ferryCase{5, false}, ferryCase{12, true}})
+    {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s");
+        seaTrialOptions options;
+        options.shipPath = "ferry.png";
+        options.seconds = c.seconds;
+        seaTrialResult r;
+        {
+            capturedOutput out;
+            r = runSeaTrial(options);
+        }
+        std::ostringstream printed;
+        printSeaTrial(printed, options, r);
+        SCOPED_TRACE(printed.str());
+        ASSERT_EQ(r.points, 4440u);
+        EXPECT_EQ(r.springsBroken, 0u);
+        EXPECT_FALSE(r.sank);
+        EXPECT_EQ(shapeGaveWay(r), c.gaveWay);
+        EXPECT_EQ(floatedIntact(r), !c.gaveWay);
+        EXPECT_EQ(printed.str().find("shape gave way") != std::string::npos, c.gaveWay);
+        if (c.gaveWay)
+            EXPECT_GT(r.largestBend, 0.05);
+        else
+            EXPECT_LT(r.largestBend, 0.01);
+    }
 }
 } // namespace

@@ -318,7 +318,8 @@ def test_deb(args, tmp):
     text = page.stdout.decode("utf-8", "replace")
     check(page.returncode == 0 and not page.stderr, "man flotsim: %d %s" % (page.returncode, page.stderr))
     for part in ("FLOTSIM(6)", "OPTIONS", "--help", "--version", "SHIP.png", "FILES", "data/materials.json",
-                 "ship.png", "CONTROLS", "Load Ship", "Wheel"):
+                 "ship.png", "CONTROLS", "Load Ship", "Wheel", "--sea-trial", "--seconds", "--holed", "--rigidity",
+                 "--check", "Reload Ship", "Samples", "Fit Ship", "data/ships"):
         check(part in text, "the manual page does not mention %s" % part)
     print("man flotsim: %d lines" % len(text.splitlines()))
 

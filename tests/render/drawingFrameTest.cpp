@@ -1,14 +1,18 @@
-// Frames drawn with and without skipping what lies outside the view must be
-// identical to the pixel. Runs in a real X server with Mesa's renderer.
+// Frames drawn with and without skipping what lies outside the view, and
+// from shared arrays or one primitive at a time, must be identical to the
+// pixel. Runs in a real X server with Mesa's renderer.
 
 #include "render/culling.h"
+#include "render/drawing.h"
 #include "render/view.h"
 #include "sim/material.h"
 #include "sim/world.h"
 #include "tests/support/glWindow.h"
 #include "tests/support/textShip.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace
@@ -16,9 +20,10 @@ namespace
 constexpr int WIDTH = 320;
 constexpr int HEIGHT = 240;
 
-// A block ship with everything the drawing shows: leaks, water tints, stressed
-// and broken springs, two materials.
-class cullingFrameTest : public ::testing::Test
+// A block ship with most of what the drawing shows: leaks, water tints, broken
+// springs, two materials and springs between them. (Red springs are made by
+// the test that needs them.)
+class drawingFrameTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -43,14 +48,17 @@ protected:
     }
     void TearDown() override { delete w; }
 
-    std::vector<unsigned char> frame(float camX, float camY, float zoom, bool fast)
+    std::vector<unsigned char> frame(float camX, float camY, float zoom, bool fast,
+                                     primitiveDrawing how = primitiveDrawing::sharedArrays)
     {
         allowCulling(fast);
+        setPrimitiveDrawing(how);
         setupFrame(camX, camY, zoom, WIDTH, HEIGHT);
         const viewRectangle view = visibleRectangle(camX, camY, zoom, WIDTH, HEIGHT);
         w->render(view.left, view.right, view.bottom);
         std::vector<unsigned char> pixels = window.pixels();
         allowCulling(true);
+        setPrimitiveDrawing(primitiveDrawing::sharedArrays);
         return pixels;
     }
 
@@ -70,7 +78,7 @@ std::size_t differingPixels(const std::vector<unsigned char>& a, const std::vect
 }
 } // namespace
 
-TEST_F(cullingFrameTest, skippingWhatIsOutsideLeavesTheFrameUnchanged)
+TEST_F(drawingFrameTest, skippingWhatIsOutsideLeavesTheFrameUnchanged)
 {
     struct viewCase
     {
@@ -99,6 +107,87 @@ TEST_F(cullingFrameTest, skippingWhatIsOutsideLeavesTheFrameUnchanged)
         EXPECT_EQ(differingPixels(fast, plain), 0u);
         EXPECT_GT(differingPixels(plain, empty), 1000u) << "the ship should be in the frame";
     }
+}
+
+std::size_t redSprings(world& w)
+{
+    std::size_t n = 0;
+    for (spring* s : w.springs)
+        n += looksStressed(*s);
+    return n;
+}
+
+TEST_F(drawingFrameTest, sharedArraysDrawTheFrameOfOnePrimitiveAtATime)
+{
+    // The top of the stern pulled out and down, past a fifth of the springs'
+    // breaking stretch: its springs show red under stress display and cross
+    // other springs and triangles on the way.
+    point* pulled = w->points[4];
+    pulled->position += vec2(-3, -8);
+    w->highlightStress = true;
+    ASSERT_GT(redSprings(*w), 0u);
+    std::size_t leaks = 0;
+    for (point* p : w->points)
+        leaks += p->leaking;
+    ASSERT_GT(leaks, 0u);
+
+    struct viewCase
+    {
+        const char* what;
+        float camX, camY, zoom;
+    };
+    const viewCase views[] = {
+        {"whole ship, zoomed out", 0, 0, 40},
+        {"on the pulled stern, zoomed in", -28, -1, 6},
+    };
+    struct settingsCase
+    {
+        const char* what;
+        bool stress;
+        bool seaBehind;
+    };
+    const settingsCase settings[] = {
+        {"stress shown, sea over the ship", true, false},
+        {"stress shown, sea behind the ship", true, true},
+        {"no stress, sea over the ship", false, false},
+        {"no stress, sea behind the ship", false, true},
+    };
+    // What changes the structure between frames: a smash breaks springs and
+    // makes leaks, a puncture by hand only takes triangles away.
+    const std::function<void()> changes[] = {
+        [] {},
+        [&] { w->smash(vec2(10, 3)); },
+        [&]
+        {
+            for (point* p : w->points)
+                if (!p->triangles.empty() && p->position.x < -25)
+                {
+                    p->puncture();
+                    break;
+                }
+        },
+    };
+    for (const std::function<void()>& change : changes)
+    {
+        change();
+        for (const viewCase& v : views)
+            for (const settingsCase& c : settings)
+            {
+                SCOPED_TRACE(std::string(v.what) + "; " + c.what);
+                w->highlightStress = c.stress;
+                w->quickWaterFix = c.seaBehind;
+                const std::vector<unsigned char> arrays = frame(v.camX, v.camY, v.zoom, true);
+                const std::vector<unsigned char> single =
+                    frame(v.camX, v.camY, v.zoom, true, primitiveDrawing::oneAtATime);
+                EXPECT_EQ(differingPixels(arrays, single), 0u);
+            }
+    }
+    // The red is really in those frames.
+    w->quickWaterFix = true;
+    w->highlightStress = false;
+    const std::vector<unsigned char> plain = frame(-28, -1, 6, true);
+    w->highlightStress = true;
+    EXPECT_GT(differingPixels(frame(-28, -1, 6, true), plain), 50u);
 }
 
 TEST(cullBoxTest, boxIsTheViewWidenedByTheWidestPrimitive)
