@@ -1,5 +1,7 @@
 #include "app/commandLine.h"
 
+#include "sim/physics.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -27,6 +29,18 @@ bool readSeconds(const std::string& text, double& seconds)
     seconds = value;
     return true;
 }
+
+// A Rigidity: one of the whole numbers 0 to 10, written plainly.
+bool readRigidity(const std::string& text, int& rigidity)
+{
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int value = std::stoi(text);
+    if (value > physics::MOST_RIGIDITY)
+        return false;
+    rigidity = value;
+    return true;
+}
 } // namespace
 
 commandLine parseCommandLine(const std::vector<std::string>& arguments)
@@ -36,6 +50,7 @@ commandLine parseCommandLine(const std::vector<std::string>& arguments)
     bool check = false;
     bool seaTrial = false;
     bool trialOption = false; // --seconds or --holed, which only a sea trial takes
+    bool rigidityGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i)
     {
         const std::string& argument = arguments[i];
@@ -85,6 +100,17 @@ commandLine parseCommandLine(const std::vector<std::string>& arguments)
                 trialOption = true;
                 continue;
             }
+            if (argument == "--rigidity" || argument.rfind("--rigidity=", 0) == 0)
+            {
+                const bool joined = argument != "--rigidity";
+                if (!joined && i + 1 == arguments.size())
+                    return usageError("--rigidity needs a number from 0 to 10");
+                const std::string number = joined ? argument.substr(11) : arguments[++i];
+                if (!readRigidity(number, result.rigidity))
+                    return usageError("--rigidity takes a whole number from 0 to 10, not \"" + number + "\"");
+                rigidityGiven = true;
+                continue;
+            }
             return usageError("unknown option " + argument);
         }
         // An empty name would open nothing; it is a slip, not the start-up ship.
@@ -97,6 +123,8 @@ commandLine parseCommandLine(const std::vector<std::string>& arguments)
     }
     if (trialOption && !seaTrial)
         return usageError("--seconds and --holed go with --sea-trial");
+    if (rigidityGiven && !seaTrial)
+        return usageError("--rigidity goes with --sea-trial");
     if (seaTrial && !result.hasShip)
         return usageError("--sea-trial needs a ship picture");
     if (seaTrial)
@@ -113,7 +141,7 @@ commandLine parseCommandLine(const std::vector<std::string>& arguments)
 std::string usageText()
 {
     return "Usage: flotsim [SHIP.png]\n"
-           "       flotsim --sea-trial SHIP.png [--seconds N] [--holed]\n"
+           "       flotsim --sea-trial SHIP.png [--seconds N] [--holed] [--rigidity N]\n"
            "       flotsim --check SHIP.png\n"
            "       flotsim --help | --version\n";
 }
@@ -136,6 +164,8 @@ std::string helpText()
            std::to_string(static_cast<int>(SEA_TRIAL_SECONDS)) +
            ")\n"
            "  --holed        hole the ship along its bottom 5 s into the sea trial\n"
+           "  --rigidity N   run the sea trial at Rigidity N, 0 to 10 (0): more spring\n"
+           "                 sweeps and calmer structures, as in the settings window\n"
            "  -h, --help     print this help and exit\n"
            "  --version      print the version and exit\n"
            "  --check        check the picture without a window and print what it will\n"

@@ -27,6 +27,7 @@ struct commandLine
     std::string error;                  // for usageError: what was wrong, one line
     double seconds = SEA_TRIAL_SECONDS; // seaTrial: simulated seconds
     bool holed = false;                 // seaTrial: hole the bottom first
+    int rigidity = 0;                   // seaTrial: the Rigidity setting, 0 .. 10
 };
 
 // The longest sea trial the command line takes, in simulated seconds (about

@@ -72,6 +72,7 @@ int runSeaTrialCommand(const commandLine& options)
     trial.shipPath = userPath(options.shipPath);
     trial.seconds = options.seconds;
     trial.holeBottom = options.holed;
+    trial.rigidity = options.rigidity;
     trial.progress = &std::cout;
     std::cout << std::unitbuf;
     const seaTrialResult result = runSeaTrial(trial);

@@ -1,6 +1,7 @@
 #include "app/settingsDialog.h"
 
 #include "app/hullionFrame.h"
+#include "sim/physics.h"
 
 #include <iostream>
 #include <wx/checkbox.h>
@@ -39,6 +40,8 @@ const long settingsDialog::ID_STATICTEXT4 = wxNewId();
 const long settingsDialog::ID_SLIDER5 = wxNewId();
 const long settingsDialog::ID_STATICTEXT5 = wxNewId();
 const long settingsDialog::ID_SLIDER3 = wxNewId();
+const long settingsDialog::ID_STATICTEXT6 = wxNewId();
+const long settingsDialog::ID_SLIDER6 = wxNewId();
 const long settingsDialog::ID_CHECKBOX2 = wxNewId();
 const long settingsDialog::ID_CHECKBOX1 = wxNewId();
 
@@ -85,6 +88,8 @@ settingsDialog::settingsDialog(hullionFrame* parent, wxWindowID id) : parentFram
     waterPressureSlider = addSlider(ID_SLIDER5, 5, 0, 10, "ID_SLIDER5");
     oceanDepthLabel = addLabel(ID_STATICTEXT5, _("Ocean Depth"), "ID_STATICTEXT5");
     oceanDepthSlider = addSlider(ID_SLIDER3, 150, 50, 1000, "ID_SLIDER3");
+    rigidityLabel = addLabel(ID_STATICTEXT6, _("Rigidity"), "ID_STATICTEXT6");
+    rigiditySlider = addSlider(ID_SLIDER6, 0, 0, physics::MOST_RIGIDITY, "ID_SLIDER6");
     highlightStressBox = new wxCheckBox(this, ID_CHECKBOX2, _("Highlight Stress"), wxDefaultPosition,
                                         wxDefaultSize, 0, wxDefaultValidator, _T("ID_CHECKBOX2"));
     highlightStressBox->SetValue(false);
@@ -105,7 +110,7 @@ settingsDialog::settingsDialog(hullionFrame* parent, wxWindowID id) : parentFram
         wxEVT_SCROLL_LINEDOWN,   wxEVT_SCROLL_PAGEUP,       wxEVT_SCROLL_PAGEDOWN,
         wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED,
     };
-    for (long sliderId : {ID_SLIDER1, ID_SLIDER2, ID_SLIDER4, ID_SLIDER5, ID_SLIDER3})
+    for (long sliderId : {ID_SLIDER1, ID_SLIDER2, ID_SLIDER4, ID_SLIDER5, ID_SLIDER3, ID_SLIDER6})
         for (const wxEventTypeTag<wxScrollEvent>& kind : scrollKinds)
             Bind(kind, &settingsDialog::onSliderScroll, this, sliderId);
     for (long boxId : {ID_CHECKBOX2, ID_CHECKBOX1})
@@ -113,7 +118,7 @@ settingsDialog::settingsDialog(hullionFrame* parent, wxWindowID id) : parentFram
     Bind(wxEVT_CHAR_HOOK, &settingsDialog::onCharHook, this);
 }
 
-// Any event re-applies all seven settings from the controls' current state,
+// Any event re-applies all eight settings from the controls' current state,
 // not only the one that changed.
 void settingsDialog::onSliderScroll(wxScrollEvent&)
 {
@@ -126,6 +131,7 @@ void settingsDialog::onSliderScroll(wxScrollEvent&)
     game.oceanDepth = oceanDepthSlider->GetValue();
     game.highlightStress = highlightStressBox->GetValue();
     game.quickWaterFix = quickWaterFixBox->GetValue();
+    game.rigidity = rigiditySlider->GetValue();
     game.applySettings();
     std::cout << "Slider moved" << std::endl;
 }

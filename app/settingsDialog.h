@@ -9,8 +9,8 @@ class wxScrollEvent;
 class wxSlider;
 class wxStaticText;
 
-// The modeless settings window: five sliders and two check boxes. Every change
-// re-reads all seven controls into the controller's settings and applies them
+// The modeless settings window: six sliders and two check boxes. Every change
+// re-reads all eight controls into the controller's settings and applies them
 // to the world; the controls hold the only state, nothing is read back.
 class settingsDialog : public wxDialog
 {
@@ -28,6 +28,8 @@ public:
     static const long ID_SLIDER5;
     static const long ID_STATICTEXT5;
     static const long ID_SLIDER3;
+    static const long ID_STATICTEXT6;
+    static const long ID_SLIDER6;
     static const long ID_CHECKBOX2;
     static const long ID_CHECKBOX1;
 
@@ -43,6 +45,8 @@ public:
     wxSlider* oceanDepthSlider = nullptr;
     wxStaticText* waterPressureLabel = nullptr;
     wxSlider* waterPressureSlider = nullptr;
+    wxStaticText* rigidityLabel = nullptr;
+    wxSlider* rigiditySlider = nullptr;
     hullionFrame* parentFrame; // not owned; its controller receives the settings
 
     void onSliderScroll(wxScrollEvent& event);

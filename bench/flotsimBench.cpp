@@ -1,7 +1,8 @@
 // Flotsim's benchmark: how long a simulation step takes and where the time
-// goes, on one thread and on the step's default number of threads, how fast
-// ships load and go away, what a point costs in memory, and how big a ship
-// can be while keeping one step per 20 ms tick on the default threads.
+// goes, on one thread and on the step's default number of threads, at
+// Rigidity 0 and at the highest, how fast ships load and go away, what a
+// point costs in memory, and how big a ship can be while keeping one step per
+// 20 ms tick on the default threads.
 //
 //   flotsimBench [--quick] [--threads N,M,...] [--data <folder holding data/>]
 //
@@ -18,6 +19,7 @@
 #include "game/gameController.h"
 #include "sim/engine/stepTeam.h"
 #include "sim/material.h"
+#include "sim/physics.h"
 #include "sim/storage/pool.h"
 #include "sim/world.h"
 
@@ -49,6 +51,7 @@ struct shipFigures
 {
     std::string name;
     int threads = 1;
+    int rigidity = 0;
     std::size_t points = 0;
     std::size_t springs = 0;
     double loadMs = 0;
@@ -60,14 +63,19 @@ struct shipFigures
 
 world* newWorld() { return new world(vec2(0, -9.8f), 4, 0.01); }
 
+// The plain step, and the one with the most sweeps and calming.
+constexpr int RIGIDITIES[] = {0, physics::MOST_RIGIDITY};
+
 // Loads the picture, optionally floods it, steps it and takes it down again,
 // repeating the whole for the medians.
 shipFigures measureShip(const std::string& name, const std::string& picture,
-                        const std::vector<material*>& materials, bool flooded, int steps, int repeats)
+                        const std::vector<material*>& materials, bool flooded, int rigidity, int steps,
+                        int repeats)
 {
     shipFigures f;
     f.name = name + (flooded ? ", flooded" : ", dry");
     f.threads = stepThreads();
+    f.rigidity = rigidity;
     std::vector<double> load, memory, pointPass, sweeps, breaking, water, total, teardown;
     std::cout.setstate(std::ios::failbit); // the loader's "Loaded ship" line
     for (int r = 0; r < repeats; ++r)
@@ -76,6 +84,7 @@ shipFigures measureShip(const std::string& name, const std::string& picture,
         const std::size_t before = heapBytes();
         auto start = benchClock::now();
         world* w = newWorld();
+        w->rigidity = rigidity;
         loadShipPicture(*w, materials, picture);
         load.push_back(millisecondsSince(start));
         f.points = w->points.size();
@@ -112,14 +121,15 @@ shipFigures measureShip(const std::string& name, const std::string& picture,
 
 void printHeader()
 {
-    std::printf("%-34s %7s %9s %9s %8s %8s %8s %8s %8s %8s %8s %9s\n", "ship", "threads", "points", "springs",
-                "step ms", "points", "springs", "break", "water", "load ms", "B/point", "free ms");
+    std::printf("%-34s %7s %8s %9s %9s %8s %8s %8s %8s %8s %8s %8s %9s\n", "ship", "threads", "rigidity",
+                "points", "springs", "step ms", "points", "springs", "break", "water", "load ms", "B/point",
+                "free ms");
 }
 
 void print(const shipFigures& f)
 {
-    std::printf("%-34s %7d %9zu %9zu %8.2f %8.2f %8.2f %8.2f %8.2f %8.1f %8.0f %9.2f\n", f.name.c_str(),
-                f.threads, f.points, f.springs, f.stepMs, f.step.pointPass, f.step.springSweeps,
+    std::printf("%-34s %7d %8d %9zu %9zu %8.2f %8.2f %8.2f %8.2f %8.2f %8.1f %8.0f %9.2f\n", f.name.c_str(),
+                f.threads, f.rigidity, f.points, f.springs, f.stepMs, f.step.pointPass, f.step.springSweeps,
                 f.step.breakPass, f.step.waterStep, f.loadMs, f.bytesPerPoint, f.teardownMs);
     std::fflush(stdout);
 }
@@ -148,7 +158,8 @@ bool parseThreadCounts(const std::string& text, std::vector<int>& counts)
 // fits if the median of 7 steps fits in any of three tries: other work on
 // the machine only ever slows a step down, and one busy moment should not
 // end the search.
-void findLargestRealTimeShip(const std::filesystem::path& folder, const std::vector<material*>& materials)
+void findLargestRealTimeShip(const std::filesystem::path& folder, const std::vector<material*>& materials,
+                             int rigidity)
 {
     const double tickMs = TICK_DT * 1000;
     std::size_t best = 0;
@@ -158,7 +169,7 @@ void findLargestRealTimeShip(const std::filesystem::path& folder, const std::vec
         bool fitted = false;
         for (int attempt = 0; attempt < 3 && !fitted; ++attempt)
         {
-            const shipFigures f = measureShip("solid", picture, materials, false, 7, 1);
+            const shipFigures f = measureShip("solid", picture, materials, false, rigidity, 7, 1);
             if (f.stepMs <= tickMs)
             {
                 fitted = true;
@@ -183,8 +194,9 @@ void findLargestRealTimeShip(const std::filesystem::path& folder, const std::vec
         else
             tooBig = middle;
     }
-    std::printf("\nLargest solid ship stepping within one %.0f ms tick on %d threads: %zu points\n", tickMs,
-                stepThreads(), best);
+    std::printf(
+        "\nLargest solid ship stepping within one %.0f ms tick on %d threads at Rigidity %d: %zu points\n",
+        tickMs, stepThreads(), rigidity, best);
 }
 } // namespace
 
@@ -239,12 +251,13 @@ int main(int argc, char** argv)
     {
         const std::string picture = writeSolidPicture(folder, c.width, c.height);
         const std::string name = "solid " + std::to_string(c.width) + " x " + std::to_string(c.height);
-        for (bool flooded : {false, true})
-            for (int threads : threadCounts)
-            {
-                setStepThreads(threads);
-                print(measureShip(name, picture, solidCatalogue, flooded, c.steps, c.repeats));
-            }
+        for (int rigidity : RIGIDITIES)
+            for (bool flooded : {false, true})
+                for (int threads : threadCounts)
+                {
+                    setStepThreads(threads);
+                    print(measureShip(name, picture, solidCatalogue, flooded, rigidity, c.steps, c.repeats));
+                }
         std::filesystem::remove(picture);
     }
 
@@ -263,13 +276,14 @@ int main(int argc, char** argv)
             if (entry.path().extension() == ".png")
                 samples.push_back(entry.path());
     std::sort(samples.begin(), samples.end());
-    for (const auto& sample : samples)
-        for (int threads : threadCounts)
-        {
-            setStepThreads(threads);
-            print(measureShip(sample.string(), std::filesystem::absolute(sample).string(), catalogue, false,
-                              quick ? 3 : 15, quick ? 1 : 3));
-        }
+    for (int rigidity : RIGIDITIES)
+        for (const auto& sample : samples)
+            for (int threads : threadCounts)
+            {
+                setStepThreads(threads);
+                print(measureShip(sample.string(), std::filesystem::absolute(sample).string(), catalogue,
+                                  false, rigidity, quick ? 3 : 15, quick ? 1 : 3));
+            }
     std::filesystem::current_path(previous);
     for (material* m : catalogue)
         delete m;
@@ -277,7 +291,8 @@ int main(int argc, char** argv)
     if (!quick)
     {
         setStepThreads(defaultThreads);
-        findLargestRealTimeShip(folder, solidCatalogue);
+        for (int rigidity : RIGIDITIES)
+            findLargestRealTimeShip(folder, solidCatalogue, rigidity);
     }
     std::filesystem::remove_all(folder);
     return 0;

@@ -83,6 +83,7 @@ void gameController::applySettings()
     currentWorld->oceanDepth = oceanDepth;
     currentWorld->highlightStress = highlightStress;
     currentWorld->quickWaterFix = quickWaterFix;
+    currentWorld->rigidity = rigidity;
     ++settingsVersion;
 }
 

@@ -43,7 +43,7 @@ public:
     gameController& operator=(const gameController&) = delete;
 
     vec2 screenToWorld(vec2 canvasPosition); // canvas pixels (y down) to world units
-    void applySettings();                    // copies the seven settings into the world
+    void applySettings();                    // copies the eight settings into the world
     void update();                           // the tool, then one step if running
     void render();                           // draws the visible rectangle of the world
     void loadShip(std::string fileName);     // adds one ship built from a PNG picture
@@ -88,6 +88,7 @@ public:
     double oceanDepth = 150;
     bool highlightStress = false;
     bool quickWaterFix = false;
+    int rigidity = 0; // 0 .. 10: stiffer, calmer structures; 0 steps as without it
     bool running = true;
     float zoom = 30; // half of the visible world height, MIN_ZOOM .. MAX_ZOOM
     float camX = 0;  // world position at the centre of the canvas

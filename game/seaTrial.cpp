@@ -212,6 +212,8 @@ seaTrialResult runSeaTrial(const seaTrialOptions& options)
 {
     seaTrialResult r;
     gameController game; // the catalogue and the world of the start-up
+    game.rigidity = options.rigidity;
+    game.applySettings();
     game.loadShip(options.shipPath);
     world& w = *game.currentWorld;
     ship& s = *w.ships.back();
@@ -284,6 +286,7 @@ void printSeaTrial(std::ostream& out, const seaTrialOptions& options, const seaT
 {
     formatKept kept(out);
     out << "Sea trial of " << options.shipPath << ", " << options.seconds << " s at the start-up settings"
+        << (options.rigidity ? " with Rigidity " + std::to_string(options.rigidity) : "")
         << (options.holeBottom ? ", holed along the bottom" : "") << ":\n";
     if (r.points == 0)
     {

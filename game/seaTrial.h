@@ -1,6 +1,7 @@
 #pragma once
-// A sea trial: a ship picture left alone on the sea at the start-up settings,
-// without a window, with figures that tell a ship painter whether it holds.
+// A sea trial: a ship picture left alone on the sea at the start-up settings
+// (Rigidity as asked), without a window, with figures that tell a ship
+// painter whether it holds.
 //
 // The trial makes the world exactly as the program does at start-up (the
 // game controller reads data/materials.json from the working folder and
@@ -51,6 +52,7 @@ struct seaTrialOptions
     // fourth column of the picture the three lowest points, enough to go
     // through the plating.
     bool holeBottom = false;
+    int rigidity = 0;                 // the setting the trial runs at, 0 .. 10
     std::ostream* progress = nullptr; // a line per simulated minute, when set
 };
 

@@ -14,6 +14,34 @@ constexpr int SPRING_PASSES = 15;            // sweeps over all springs per step
 constexpr double SPRING_WEIGHT_FACTOR = 0.8; // scales end b's mass in a correction
 constexpr double WATER_DRAG_BASE = 0.6;      // under water a point keeps 0.6^dt of its motion
 
+// Rigidity, 0 to MOST_RIGIDITY: stiffer, calmer structures. Each level
+// takes another hundredth per tick of every point's motion against the rigid
+// motion of its piece (sim/calming.h), and every second level adds a spring
+// sweep; 0 adds nothing. The calming is what holds a big plainly painted
+// ship: a tall block of cargo plated in steel folds up at 15, 30 or 60
+// sweeps alike, and holds once a twentieth a tick is taken. The sweeps only
+// stiffen: five more take about a sixth off the bend of a ship at rest, for
+// about a fifth more time a step.
+constexpr int MOST_RIGIDITY = 10;
+constexpr double CALMING_PER_LEVEL = 0.01; // share per tick of CALMING_TICK
+constexpr double CALMING_TICK = 0.02;      // seconds
+constexpr int LEVELS_PER_SWEEP = 2;
+
+inline int clampedRigidity(int rigidity) { return std::clamp(rigidity, 0, MOST_RIGIDITY); }
+
+inline int springSweeps(int rigidity) { return SPRING_PASSES + clampedRigidity(rigidity) / LEVELS_PER_SWEEP; }
+
+// The share of its motion against its piece's rigid motion that a point
+// loses in a step of dt: compounded from the share per tick, so that the
+// calming per second does not depend on how time is cut into steps.
+inline float calmingShare(int rigidity, double dt)
+{
+    const double perTick = CALMING_PER_LEVEL * clampedRigidity(rigidity);
+    if (perTick == 0)
+        return 0;
+    return static_cast<float>(1 - std::pow(1 - perTick, dt / CALMING_TICK));
+}
+
 // Water inside ships.
 constexpr double INFLOW_STOP = 1.5;     // a leaking point stops taking in water here
 constexpr double DOWNHILL_RATE = 0.5;   // per second and link, for a link straight down

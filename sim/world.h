@@ -61,6 +61,10 @@ public:
     void grab(vec2 position);                                 // pulls every point toward the position
     void render(double left, double right, double bottom);    // the frame; in render/
     void renderSea(double left, double right, double bottom); // the sea strip; in render/
+    // Rigidity's calming, on the objects, once the springs have been swept:
+    // each point's motion in the step drawn toward the rigid motion of its
+    // piece (sim/calming.h). The step does the same on its arrays.
+    void calmPieces(double dt);
 
     objectArray<point> points;   // every point, creation order; owning
     objectArray<spring> springs; // every spring, creation order; owning
@@ -71,6 +75,7 @@ public:
     double waterPressure = 0.3;   // rate of inflow through leaks, per second
     double waveHeight = 1.0;      // amplitude factor of the sea surface
     double oceanDepth = 150.0;    // the sea floor lies at y = -oceanDepth
+    int rigidity = 0;             // 0 .. 10: more spring sweeps and calmer structures; 0 adds nothing
     bool highlightStress = false; // drawing: overstretched springs in red
     bool quickWaterFix = false;   // drawing: sea behind the ships instead of over them
     double time = 0;              // simulated seconds

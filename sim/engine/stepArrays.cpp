@@ -64,11 +64,20 @@ void stepArrays::step(world& w, double dt)
         team = std::make_unique<stepTeam>(threads);
         leakingFound.assign(static_cast<std::size_t>(threads), {});
         brokenFound.assign(static_cast<std::size_t>(threads), {});
+        piecesFound = false; // each thread needs room of its own for the sums
     }
     if (builtFor != w.structureVersion || switchedOff * REBUILD_FRACTION > endA.size())
         rebuild(w);
     water.resize(pointCount());
     const float dragShare = static_cast<float>(1 - std::pow(WATER_DRAG_BASE, dt));
+    const int sweeps = springSweeps(w.rigidity);
+    calming = calmingShare(w.rigidity, dt);
+    if (calming != 0)
+    {
+        starts.resize(pointCount());
+        if (!piecesFound)
+            findPieces(w);
+    }
 
     double pointPass = 0;
     clock::time_point phase;
@@ -81,7 +90,9 @@ void stepArrays::step(world& w, double dt)
             pointPass = millisecondsSince(start);
             phase = clock::now();
         }
-        sweepSprings(thread);
+        sweepSprings(sweeps, thread);
+        if (calming != 0)
+            sumMotion(thread);
         if (thread == 0)
         {
             w.lastStepTimings.springSweeps = millisecondsSince(phase);
@@ -99,6 +110,8 @@ void stepArrays::step(world& w, double dt)
     const bool small = !splitSmall && endA.size() < LEAST_SPRINGS_FOR_THREADS;
     team->run(springJob, small);
 
+    if (calming != 0)
+        combineMotion();
     leaking.clear();
     for (const std::vector<std::uint32_t>& found : leakingFound)
         leaking.insert(leaking.end(), found.begin(), found.end());
@@ -146,6 +159,8 @@ void stepArrays::movePoints(world& w, double dt, float dragShare, int thread)
                 {
                     p->integrate(dt, dragShare);
                     positions[i] = p->position;
+                    if (calming != 0)
+                        starts[i] = p->previousPosition;
                     water[i] = p->water;
                     if (p->leaking)
                         leaks.push_back(static_cast<std::uint32_t>(i));
@@ -159,6 +174,9 @@ void stepArrays::writeBack(world& w, int thread)
                 {
                     p->position = positions[i];
                     p->water = water[i];
+                    if (calming != 0)
+                        p->previousPosition =
+                            calmedStart(positions[i], starts[i], motions[pieceAt[i]], calming);
                 });
 }
 
@@ -197,6 +215,7 @@ void stepArrays::breakSprings(world& w)
                 }
     if (broken.empty())
         return;
+    piecesFound = false;
     std::sort(broken.begin(), broken.end()); // address order is array order
     const std::uint32_t offPoint = static_cast<std::uint32_t>(pointCount());
     const std::uint64_t before = w.structureVersion;

@@ -14,12 +14,14 @@
 // vector instructions, and the threads split each round of levels. The water
 // passes run on index lists scheduled the same way. The point pass, the break
 // test and the writing back have no order to keep and are simply split among
-// the threads.
+// the threads. Rigidity's calming (sim/calming.h) sums over fixed blocks of
+// the world's order of points, which the threads share out, and adds the
+// blocks' sums up in order on one thread.
 //
 // The files: sim/engine/stepArrays.cpp the step as a whole, the point pass and
 // breaking; sim/engine/stepSprings.cpp the spring schedule and corrections;
-// sim/engine/stepWater.cpp the water; sim/engine/stepSchedule.h the levels;
-// sim/engine/stepTeam.h the threads.
+// sim/engine/stepWater.cpp the water; sim/engine/stepCalming.cpp the calming;
+// sim/engine/stepSchedule.h the levels; sim/engine/stepTeam.h the threads.
 //
 // What stays valid between steps: the point and spring arrays and the level
 // schedule, until a point, spring or ship is made or destroyed elsewhere (a
@@ -30,6 +32,7 @@
 // strengths, which the schedule holds, are taken to stay as the loader made
 // them.
 
+#include "sim/calming.h"
 #include "sim/engine/stepSchedule.h"
 #include "sim/engine/stepTeam.h"
 #include "sim/vec.h"
@@ -91,9 +94,26 @@ private:
     std::vector<std::vector<std::uint32_t>> leakingFound;
     std::vector<std::vector<std::uint32_t>> brokenFound;
 
+    // Rigidity's calming (sim/engine/stepCalming.cpp): the pieces, each
+    // block's sums, their totals and the rigid motions, and the calmed starts
+    // of the step.
+    void findPieces(world& w);
+    void sumMotion(int thread);
+    void combineMotion();
+    float calming = 0;                  // this step's share; 0 when Rigidity adds none
+    bool piecesFound = false;           // since the last rebuild or broken spring
+    std::vector<vec2> starts;           // each point's position at the start of the step, by place
+    std::vector<float> massAt;          // by place
+    std::vector<std::uint32_t> pieceAt; // by place
+    std::vector<std::uint32_t> firstAt; // the place of each piece's first point
+    std::vector<std::vector<std::pair<std::uint32_t, motionSums>>> blockSums; // per block: piece, sums
+    std::vector<std::vector<std::int32_t>> entryOf; // per thread, by piece: its entry in the block's sums
+    std::vector<motionSums> totals;                 // by piece
+    std::vector<rigidMotion> motions;               // by piece
+
     // The springs (sim/engine/stepSprings.cpp).
     void rebuild(world& w);
-    void sweepSprings(int thread);
+    void sweepSprings(int sweeps, int thread);
     void correctSprings(std::size_t from, std::size_t to);
     void correctSpringsScalar(std::size_t from, std::size_t to);
 #if defined(__x86_64__)

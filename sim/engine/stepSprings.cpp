@@ -113,6 +113,7 @@ void stepArrays::rebuild(world& w)
             ownKind[i] = kindOfSpring(w.springs[order[i]]);
     }
     switchedOff = 0;
+    piecesFound = false;
     builtFor = w.structureVersion;
 }
 
@@ -157,9 +158,9 @@ stepArrays::springKind stepArrays::kindOfSpring(const spring* s)
 }
 
 // The sweeps, round by round of levels (sim/engine/stepSchedule.h).
-void stepArrays::sweepSprings(int thread)
+void stepArrays::sweepSprings(int sweeps, int thread)
 {
-    runPasses(springLevels, SPRING_PASSES, leastShare(LEAST_SPRINGS_PER_THREAD), *team, thread,
+    runPasses(springLevels, sweeps, leastShare(LEAST_SPRINGS_PER_THREAD), *team, thread,
               [this](int, std::size_t from, std::size_t to) { correctSprings(from, to); });
 }
 

@@ -128,6 +128,52 @@ TEST(commandLineTest, readsTheSeaTrialsLength)
     EXPECT_TRUE(holed.holed);
 }
 
+// The Rigidity of a sea trial: a whole number from 0 to 10, as the next
+// argument or after "="; anything else is a usage error naming it, and the
+// option goes with a sea trial only.
+TEST(commandLineTest, readsTheSeaTrialsRigidity)
+{
+    struct rigidityCase
+    {
+        std::vector<std::string> arguments;
+        int rigidity; // -1: a usage error
+        const char* error;
+    };
+    const char* const badNumber = "--rigidity takes a whole number from 0 to 10";
+    const rigidityCase cases[] = {
+        {{"--sea-trial", "boat.png"}, 0, ""}, // the default
+        {{"--sea-trial", "boat.png", "--rigidity", "10"}, 10, ""},
+        {{"--rigidity", "0", "--sea-trial", "boat.png"}, 0, ""},
+        {{"--sea-trial", "boat.png", "--rigidity=7"}, 7, ""},
+        {{"--sea-trial", "boat.png", "--rigidity", "07"}, 7, ""},
+        {{"--sea-trial", "boat.png", "--rigidity", "11"}, -1, badNumber},
+        {{"--sea-trial", "boat.png", "--rigidity", "-1"}, -1, badNumber},
+        {{"--sea-trial", "boat.png", "--rigidity", "2.5"}, -1, badNumber},
+        {{"--sea-trial", "boat.png", "--rigidity", "100"}, -1, badNumber},
+        {{"--sea-trial", "boat.png", "--rigidity", "ten"}, -1, badNumber},
+        {{"--sea-trial", "boat.png", "--rigidity", " 5"}, -1, badNumber},
+        {{"--sea-trial", "boat.png", "--rigidity", ""}, -1, badNumber},
+        {{"--sea-trial", "boat.png", "--rigidity="}, -1, badNumber},
+        {{"--sea-trial", "boat.png", "--rigidity"}, -1, "--rigidity needs a number"},
+        {{"--rigidity", "5", "boat.png"}, -1, "--rigidity goes with --sea-trial"},
+    };
+    for (const rigidityCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(c.arguments));
+        const commandLine parsed = parseCommandLine(c.arguments);
+        if (c.rigidity >= 0)
+        {
+            EXPECT_EQ(parsed.action, commandAction::seaTrial);
+            EXPECT_EQ(parsed.rigidity, c.rigidity);
+        }
+        else
+        {
+            EXPECT_EQ(parsed.action, commandAction::usageError);
+            EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+        }
+    }
+}
+
 struct pathCase
 {
     std::string path;
@@ -165,8 +211,9 @@ TEST(commandLineTest, textsNameTheProgram)
     // The help starts with the usage and tells every option.
     const std::string help = helpText();
     EXPECT_EQ(help.rfind(usageText(), 0), 0u);
-    for (const char* option : {"--help", "--version", "SHIP.png", "data/materials.json", "ship.png",
-                               "--sea-trial", "--seconds N", "(300)", "--holed", "Exit status 0", "--check"})
+    for (const char* option :
+         {"--help", "--version", "SHIP.png", "data/materials.json", "ship.png", "--sea-trial", "--seconds N",
+          "(300)", "--holed", "--rigidity N", "Exit status 0", "--check"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 } // namespace

@@ -550,9 +550,10 @@ def test_settings(f):
     f.wait_picture(lambda p: hull_below(p, hull_in_sea) > 150, 60, "the hull in the water")
 
     # Quick Water Fix draws the sea before the ship: the hull below the water
-    # line shows in its own colour instead of through the sea.
+    # line shows in its own colour instead of through the sea. (Rigidity lies
+    # between Ocean Depth and the check boxes.)
     covered = hull_below(f.canvas_shot(), hull)
-    control("Tab", "Tab", "space")
+    control("Tab", "Tab", "Tab", "space")
     shown = f.wait_picture(lambda p: hull_below(p, hull) > covered + 150, 30, "the ship in front of the sea")
     print("hull pixels below the water line (every 2nd): %d -> %d" % (covered, hull_below(shown, hull)))
 
@@ -575,9 +576,10 @@ def test_settings(f):
     finally:
         f.xdotool("mouseup", 1)
 
-    # The remaining sliders report too: Water Pressure to 0, Buoyancy to 10,
-    # Strength to 0.
-    for keys in (("shift+Tab", "shift+Tab", "Home"), ("shift+Tab", "shift+Tab", "End"), ("shift+Tab", "Home")):
+    # The remaining sliders report too: Rigidity to 10, Water Pressure to 0,
+    # Buoyancy to 10, Strength to 0.
+    for keys in (("shift+Tab", "End"), ("shift+Tab", "shift+Tab", "Home"), ("shift+Tab", "shift+Tab", "End"),
+                 ("shift+Tab", "Home")):
         control(*keys)
 
     # Closing hides the dialog; showing it again shows the same one, as left,
@@ -647,6 +649,10 @@ def test_command_line(f):
          r"holed at 5 s(.|\n)*sank              at [0-9.]+ s\nDid not float intact\.\n$", r"^$"),
         (["--sea-trial", "ship.png", "--seconds", "0"], 2, r"^$",
          r"^flotsim: --seconds takes a number of seconds above 0"),
+        (["--sea-trial", "ship.png", "--seconds", "2", "--rigidity", "10"], 0,
+         r"at the start-up settings with Rigidity 10:\n(.|\n)*Floated intact\.\n$", r"^$"),
+        (["--sea-trial", "ship.png", "--rigidity", "11"], 2, r"^$",
+         r"^flotsim: --rigidity takes a whole number from 0 to 10"),
         # The ship check: the plated box has nothing to warn of; the named
         # timber block leaks along its bottom; a missing picture is status 2,
         # and so is --check without one.

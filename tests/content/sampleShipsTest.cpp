@@ -177,6 +177,56 @@ TEST(sampleShipsTest, seaTrialsMatchTheReadme)
     }
 }
 
+// At the highest Rigidity the small sample ships still float level, dry and
+// unbent, and still go down as fast once holed (at 0 they lie on the floor
+// at 23.4 s and 22.7 s).
+TEST(sampleShipsTest, smallShipsFloatAndSinkAtTheHighestRigidity)
+{
+    struct rigidTrialCase
+    {
+        const char* picture;
+        bool holed;
+        double seconds;
+        double sankFrom, sankTo; // holed: on the floor between these, seconds
+    };
+    const rigidTrialCase cases[] = {
+        {"data/ship.png", false, 60 * TRIAL_SHARE, 0, 0},
+        {"data/ship.png", true, 60, 21, 26},
+        {"data/ships/fishing-boat.png", false, 60 * TRIAL_SHARE, 0, 0},
+        {"data/ships/fishing-boat.png", true, 60, 20, 25},
+    };
+    inSourceFolder folder;
+    for (const rigidTrialCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.picture << (c.holed ? " holed" : ""));
+        seaTrialOptions options;
+        options.shipPath = c.picture;
+        options.seconds = c.seconds;
+        options.holeBottom = c.holed;
+        options.rigidity = 10;
+        seaTrialResult r;
+        {
+            capturedOutput out;
+            r = runSeaTrial(options);
+        }
+        std::ostringstream figures;
+        printSeaTrial(figures, options, r);
+        SCOPED_TRACE(figures.str());
+        EXPECT_EQ(floatedIntact(r), !c.holed);
+        if (c.holed)
+        {
+            EXPECT_GE(r.sankAt, c.sankFrom);
+            EXPECT_LE(r.sankAt, c.sankTo);
+        }
+        else
+        {
+            EXPECT_LE(r.largestBend, 0.01);
+            EXPECT_LE(r.largestHeel, 3);
+            EXPECT_LE(r.meanWater, 0.01);
+        }
+    }
+}
+
 // The start-up view shows x from -40 to 40 and y from -30 to 30 (camera at
 // the origin, zoom 30, a 640 x 480 canvas): the start-up ship lies inside it
 // with a margin, both as it is loaded, its bottom row on still water, and

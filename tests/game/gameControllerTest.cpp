@@ -194,6 +194,41 @@ TEST(gameControllerTest, loadShipInNewWorldKeepsTheWorldWhenThePictureFails)
     EXPECT_EQ(game.currentWorld->waveHeight, 3);
 }
 
+// The eight settings reach the world when applied, and every new world
+// starts with them; until then a world keeps its own.
+TEST(gameControllerTest, settingsReachTheWorldAndEveryNewOne)
+{
+    gameController game;
+    EXPECT_EQ(game.rigidity, 0);
+    EXPECT_EQ(game.currentWorld->rigidity, 0);
+    game.strength = 0.03;
+    game.buoyancy = 7;
+    game.waveHeight = 2.5;
+    game.waterPressure = 0.12;
+    game.oceanDepth = 400;
+    game.highlightStress = true;
+    game.quickWaterFix = true;
+    game.rigidity = 10;
+    EXPECT_EQ(game.currentWorld->rigidity, 0);
+    for (bool replaced : {false, true})
+    {
+        SCOPED_TRACE(replaced ? "a new world" : "applied");
+        if (replaced)
+            game.replaceWorld();
+        else
+            game.applySettings();
+        const world& w = *game.currentWorld;
+        EXPECT_EQ(w.strength, 0.03);
+        EXPECT_EQ(w.buoyancy, 7);
+        EXPECT_EQ(w.waveHeight, 2.5);
+        EXPECT_EQ(w.waterPressure, 0.12);
+        EXPECT_EQ(w.oceanDepth, 400);
+        EXPECT_TRUE(w.highlightStress);
+        EXPECT_TRUE(w.quickWaterFix);
+        EXPECT_EQ(w.rigidity, 10);
+    }
+}
+
 // The start-up load takes whatever ship.png holds: a picture without a
 // catalogued colour still gives a ship, without points, after its report.
 TEST(gameControllerTest, loadShipTakesAPictureWithoutCataloguedColours)

@@ -1,4 +1,5 @@
 #include "sim/material.h"
+#include "sim/physics.h"
 #include "sim/world.h"
 #include "tests/support/stepThreading.h"
 #include "tests/support/textShip.h"
@@ -95,7 +96,7 @@ snapshot runScene(int steps, float shift = 0)
 // A wider ship of weak material, partly flooded, smashed twice and torn by a
 // grab and a storm: breaking, smashing and water all at once, with levels
 // wide enough to be split among threads.
-snapshot runStormScene(int steps)
+snapshot runStormScene(int steps, int rigidity = 0)
 {
     material wood;
     wood.strength = 0.05f;
@@ -104,6 +105,7 @@ snapshot runStormScene(int steps)
     iron.isHull = true;
     iron.strength = 3;
     world* w = new world(vec2(0, -9.8f), 4, 0.01);
+    w->rigidity = rigidity;
     std::vector<std::string> rows(16, "I" + std::string(118, 'w') + "I");
     rows.back() = std::string(120, 'I');
     buildTextShip(w, rows, {{'w', &wood}, {'I', &iron}});
@@ -148,23 +150,29 @@ TEST(determinismTest, differentScriptsDiverge)
 }
 
 // The number of threads changes nothing, not a bit, whether the levels are
-// split only where that pays or down to the smallest.
+// split only where that pays or down to the smallest; at Rigidity 0 and at
+// the highest, whose calming sums over every piece of the ship as it breaks.
 TEST(determinismTest, threadCountsGiveBitIdenticalResults)
 {
-    constexpr int STEPS = 40;
-    stepWith({1, false});
-    const snapshot alone = runStormScene(STEPS);
-    const snapshot untouched = runStormScene(0);
-    EXPECT_LT(alone.springs, untouched.springs) << "the scene should have lost springs";
-    EXPECT_LT(alone.positions.size(), untouched.positions.size()) << "the smashes should have taken points";
-    const std::size_t moved = static_cast<std::size_t>(std::count_if(
-        alone.water.begin(), alone.water.end(), [](double water) { return water != 0 && water != 1.3; }));
-    EXPECT_GT(moved, alone.water.size() / 10) << "the water should have moved";
-    for (threading t : {threading{2, false}, threading{2, true}, threading{3, true}, threading{8, true}})
+    for (int rigidity : {0, physics::MOST_RIGIDITY})
     {
-        SCOPED_TRACE(testing::PrintToString(t));
-        stepWith(t);
-        EXPECT_TRUE(runStormScene(STEPS) == alone);
+        SCOPED_TRACE(testing::Message() << "rigidity " << rigidity);
+        constexpr int STEPS = 40;
+        stepWith({1, false});
+        const snapshot alone = runStormScene(STEPS, rigidity);
+        const snapshot untouched = runStormScene(0, rigidity);
+        EXPECT_LT(alone.springs, untouched.springs) << "the scene should have lost springs";
+        EXPECT_LT(alone.positions.size(), untouched.positions.size())
+            << "the smashes should have taken points";
+        const std::size_t moved = static_cast<std::size_t>(std::count_if(
+            alone.water.begin(), alone.water.end(), [](double water) { return water != 0 && water != 1.3; }));
+        EXPECT_GT(moved, alone.water.size() / 10) << "the water should have moved";
+        for (threading t : {threading{2, false}, threading{2, true}, threading{3, true}, threading{8, true}})
+        {
+            SCOPED_TRACE(testing::PrintToString(t));
+            stepWith(t);
+            EXPECT_TRUE(runStormScene(STEPS, rigidity) == alone);
+        }
     }
     stepAsUsual();
 }

@@ -5,6 +5,7 @@
 
 #include "sim/engine/stepArrays.h"
 #include "sim/material.h"
+#include "sim/physics.h"
 #include "sim/world.h"
 #include "tests/support/stepThreading.h"
 #include "tests/support/textShip.h"
@@ -27,9 +28,13 @@ void referenceStep(world* w, double dt)
     w->time += dt;
     for (point* p : w->points)
         p->update(dt);
-    for (int pass = 0; pass < 15; ++pass)
+    // Rigidity 0 is the plain step: fifteen sweeps and nothing else.
+    const int sweeps = w->rigidity == 0 ? 15 : physics::springSweeps(w->rigidity);
+    for (int pass = 0; pass < sweeps; ++pass)
         for (spring* s : w->springs)
             s->update();
+    if (w->rigidity != 0)
+        w->calmPieces(dt);
     std::vector<spring*> present(w->springs.begin(), w->springs.end());
     for (spring* s : present)
         if (s->isOverstretched())
@@ -132,11 +137,14 @@ struct pairCase
     std::function<void(world*, std::size_t springsAtStart)> saysItDid; // the scenario happened
 };
 
-void runPair(const pairCase& c)
+void runPair(const pairCase& c, int rigidity)
 {
     SCOPED_TRACE(c.what);
+    SCOPED_TRACE(testing::Message() << "rigidity " << rigidity);
     scene fast;
     scene reference;
+    fast.w->rigidity = rigidity;
+    reference.w->rigidity = rigidity;
     const std::size_t springsAtStart = fast.w->springs.size();
     for (int i = 0; i < c.steps; ++i)
     {
@@ -227,15 +235,19 @@ TEST_P(referenceStepTest, arrayStepMatchesObjectStepBitForBit)
              EXPECT_LT(lowest, -24.9f); // down on the sea floor
          }},
     };
-    // Eight at a time where the processor can, and one at a time.
+    // Eight at a time where the processor can, and one at a time; then with
+    // the most sweeps and calming, eight at a time only, since the calming
+    // runs apart from the sweeps' vector code.
     for (int lanes : {8, 1})
     {
         SCOPED_TRACE(testing::Message() << "up to " << lanes << " springs at once");
         limitVectorSweeps(lanes);
         for (const pairCase& c : cases)
-            runPair(c);
+            runPair(c, 0);
     }
     limitVectorSweeps(8);
+    for (const pairCase& c : cases)
+        runPair(c, physics::MOST_RIGIDITY);
 }
 
 // Objects made or destroyed between steps must not leave the step working on
