@@ -132,9 +132,11 @@ def named_ship_world(folder):
     block_picture(os.path.join(folder, NAMED_SHIP), TIMBER, 24, 6)
 
 
-def without_display(f, *args):
-    """Runs the program with no X server to reach; returns (status, stdout, stderr)."""
+def without_display(f, *args, env_extra=None):
+    """Runs the program with no X server to reach, with env_extra added to its
+    environment; returns (status, stdout, stderr)."""
     env = {k: v for k, v in f.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(env_extra or {})
     result = subprocess.run([f.binary] + list(args), env=env, cwd=f.workdir, stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
     return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
@@ -186,9 +188,19 @@ def test_command_line(f):
          r"^$"),
         (["--check", "missing.png"], 2, r'\nError: could not open ship picture "missing\.png"', r"^$"),
         (["--check"], 2, r"^$", r"^flotsim: --check needs a ship picture\n"),
+        # A trial of a picture that is not there did not float: status 1.
+        (["--sea-trial", "missing.png", "--seconds", "2"], 1,
+         r'\nError: could not open ship picture "missing\.png"(.|\n)*\nDid not float\.\n$', r"^$"),
     ]
-    for args, status, out, err in cases:
-        got = without_display(f, *args)
+    # FLOTSIM_THREADS that is no whole number is reported, as the program
+    # reads it from its environment, and the trial runs on the default.
+    threads = [
+        ({"FLOTSIM_THREADS": "two"}, ["--sea-trial", "ship.png", "--seconds", "2"], 0,
+         r"\nWarning: FLOTSIM_THREADS must be a whole number from 1 to 64; stepping on [0-9]+ threads? "
+         r"instead\n(.|\n)*Floated intact\.\n$", r"^$"),
+    ]
+    for env, args, status, out, err in [({}, *case) for case in cases] + threads:
+        got = without_display(f, *args, env_extra=env)
         print("flotsim %s without a display: status %d, stdout %r, stderr %r" % (" ".join(args), got[0],
                                                                                 got[1][:40], got[2][:60]))
         check(got[0] == status, "flotsim %s: status %d, not %d" % (" ".join(args), got[0], status))
