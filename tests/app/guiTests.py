@@ -320,8 +320,17 @@ def test_tow(f):
 
     # Take hold at the middle of the ship and walk the pointer 90 pixels to
     # the right over a few seconds, holding on a moment at the end.
+    # Paced by the frame time, so that a slow build ticks as often on the way
+    # as a fast one and the pointer never runs far ahead of the hold.
     handle = (start[0], start[1])
-    f.drag(1, handle, (handle[0] + 90, handle[1]), steps=40, hold=1.0)
+    f.move(*handle)
+    time.sleep(0.15)
+    f.xdotool("mousedown", 1)
+    for i in range(1, 41):
+        f.move(handle[0] + 90 * i / 40, handle[1])
+        time.sleep(max(0.05, 2 * f.frame_time))
+    time.sleep(1.0 + 10 * f.frame_time)
+    f.xdotool("mouseup", 1)
     moved = f.wait_picture(lambda p: (g.centroid(p, ship) or start)[0] > start[0] + 60, 30,
                            "the ship towed to the right", interval=0.2)
     end = g.centroid(moved, ship)
