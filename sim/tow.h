@@ -1,8 +1,8 @@
 #pragma once
 // A soft handle on a ship, for towing it with the mouse: the points taken
 // hold of are tied to a target by a spring with damping, whose pull is
-// capped at a share of what the ship weighs. A light pull moves the ship; a
-// hard one cannot tear it apart, however fast the target moves.
+// capped at a multiple of what the ship weighs. A light pull moves the ship;
+// a hard one cannot tear a sound ship apart, however fast the target moves.
 
 #include "sim/vec.h"
 
