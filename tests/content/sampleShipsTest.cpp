@@ -3,6 +3,7 @@
 #include "game/seaTrial.h"
 #include "sim/world.h"
 #include "tests/content/contentTestSupport.h"
+#include "tests/support/quietTrial.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -149,14 +150,9 @@ TEST(sampleShipsTest, seaTrialsMatchTheReadme)
         options.shipPath = c.picture;
         options.seconds = c.kind == FLOATS ? c.seconds * TRIAL_SHARE : c.to;
         options.holeBottom = c.kind == SINKS_HOLED;
-        seaTrialResult r;
-        {
-            capturedOutput out;
-            r = runSeaTrial(options);
-        }
-        std::ostringstream figures;
-        printSeaTrial(figures, options, r);
-        SCOPED_TRACE(figures.str());
+        std::string figures;
+        const seaTrialResult r = quietTrial(options, figures);
+        SCOPED_TRACE(figures);
         EXPECT_EQ(r.points, c.points);
         EXPECT_EQ(floatedIntact(r), c.kind == FLOATS);
         if (c.kind == FLOATS)
@@ -204,14 +200,9 @@ TEST(sampleShipsTest, smallShipsFloatAndSinkAtTheHighestRigidity)
         options.seconds = c.seconds;
         options.holeBottom = c.holed;
         options.rigidity = 10;
-        seaTrialResult r;
-        {
-            capturedOutput out;
-            r = runSeaTrial(options);
-        }
-        std::ostringstream figures;
-        printSeaTrial(figures, options, r);
-        SCOPED_TRACE(figures.str());
+        std::string figures;
+        const seaTrialResult r = quietTrial(options, figures);
+        SCOPED_TRACE(figures);
         EXPECT_EQ(floatedIntact(r), !c.holed);
         if (c.holed)
         {

@@ -1,6 +1,7 @@
 #include "game/seaTrial.h"
 
 #include "tests/content/contentTestSupport.h"
+#include "tests/support/quietTrial.h"
 
 #include <algorithm>
 #include <cmath>
@@ -272,20 +273,15 @@ TEST(seaTrialTest, aFerryWhoseHoldFoldsDidNotFloatIntact)
         seaTrialOptions options;
         options.shipPath = "ferry.png";
         options.seconds = c.seconds;
-        seaTrialResult r;
-        {
-            capturedOutput out;
-            r = runSeaTrial(options);
-        }
-        std::ostringstream printed;
-        printSeaTrial(printed, options, r);
-        SCOPED_TRACE(printed.str());
+        std::string printed;
+        const seaTrialResult r = quietTrial(options, printed);
+        SCOPED_TRACE(printed);
         ASSERT_EQ(r.points, 4440u);
         EXPECT_EQ(r.springsBroken, 0u);
         EXPECT_FALSE(r.sank);
         EXPECT_EQ(shapeGaveWay(r), c.gaveWay);
         EXPECT_EQ(floatedIntact(r), !c.gaveWay);
-        EXPECT_EQ(printed.str().find("shape gave way") != std::string::npos, c.gaveWay);
+        EXPECT_EQ(printed.find("shape gave way") != std::string::npos, c.gaveWay);
         if (c.gaveWay)
             EXPECT_GT(r.largestBend, 0.05);
         else
